@@ -1,0 +1,91 @@
+#include "Intake.h"
+
+#include "Geometry.h"
+
+namespace core {
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Hata");
+
+// Drops entry n again, with its row when one was added, and shows what
+// remains selected.
+void RemoveFailed(PictureList& pictures, int n, bool rowAdded) {
+    WindowPort& window = pictures.Window();
+    auto& records = pictures.FaceRecords();
+    pictures.Release(records[n]);
+    if (rowAdded) window.DeleteRow(n);
+    records.resize(n);
+    window.SelectRow(n - 1);
+    pictures.RefreshSelection();
+}
+
+}  // namespace
+
+void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+    facelib::FaceLibrary& library = pictures.Library();
+    WindowPort& window = pictures.Window();
+    auto& records = pictures.FaceRecords();
+    const QString name = FileNameOfPath(path);
+    const int n = static_cast<int>(records.size());
+    records.emplace_back();
+
+    facelib::ImageHandle loaded = 0;
+    if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) {
+        window.ShowMessage(kErrorCaption, QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
+        RemoveFailed(pictures, n, false);
+        return;
+    }
+    window.AppendLog(QStringLiteral("Taranıyor ") + name);
+
+    int width = 0, height = 0;
+    library.GetImageWidth(loaded, &width);
+    library.GetImageHeight(loaded, &height);
+    const double ratio = FitRatio(width, height, window.PictureViewSize());
+    library.CreateEmptyImage(&records[n].ScaledImage);
+    library.ResizeImage(loaded, ratio, records[n].ScaledImage);
+    library.FreeImage(loaded);
+
+    window.HideFrame();
+    QImage bitmap;
+    library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
+    records[n].ScaledBitmap = std::move(bitmap);
+    records[n].SourcePath = path;
+
+    window.AddRow(name);
+    window.SelectRow(n);
+    pictures.RefreshSelection();
+    window.ProcessPendingEvents();
+
+    library.SetFaceDetectionParameters(false, true, 384);
+    library.SetFaceDetectionThreshold(pictures.DetectionThreshold());
+    if (library.DetectFace(records[n].ScaledImage, &records[n].FacePosition) != facelib::kOk) {
+        if (batchSize > 1)
+            window.AppendLog(name + QStringLiteral(": Yüz Bulunamadı."));
+        else
+            window.ShowMessage(kErrorCaption, QStringLiteral("Yüz Bulunamadı."));
+        RemoveFailed(pictures, n, true);
+        return;
+    }
+
+    pictures.RefreshSelection();
+    window.ProcessPendingEvents();
+    pictures.MakeThumbnail(n, FrameOfFace(records[n].FacePosition));
+
+    window.SetFaceCommandsEnabled(true);
+    window.RepaintFaceList();
+    window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
+    window.ShowFrame();
+}
+
+void EnrollPictures(PictureList& pictures, const QStringList& paths) {
+    WindowPort& window = pictures.Window();
+    const int batchSize = static_cast<int>(paths.size());
+    for (int i = 0; i < batchSize; ++i) {
+        window.SetWindowEnabled(false);
+        AddPicture(pictures, paths[i], batchSize);
+        window.ProcessPendingEvents();
+        window.SetWindowEnabled(true);
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace facelib {
+
+// Names an image held inside the library; 0 is never a valid handle.
+using ImageHandle = std::int32_t;
+// 0 means success; anything else is a failure.
+using Status = std::int32_t;
+
+constexpr Status kOk = 0;
+constexpr Status kFailed = -1;
+constexpr Status kBadHandle = -2;
+constexpr Status kBadArgument = -3;
+constexpr Status kNoFace = -4;
+
+// Face position in pixels of the searched image. Only the first three fields are
+// read by the program; the rest is what the detector knows besides.
+struct TFacePosition {
+    std::int32_t CenterX = 0;
+    std::int32_t CenterY = 0;
+    std::int32_t FaceWidth = 0;
+    double Angle = 0.0;  // roll of the eye line, degrees, clockwise in image coordinates
+};
+
+// The image and face operations the program calls, in the order and with the
+// values it calls them. Abstract so that tests can script detection.
+class FaceLibrary {
+public:
+    virtual ~FaceLibrary() = default;
+
+    virtual Status Initialize(const QString& dataPath) = 0;
+    virtual Status LoadImageFromFile(ImageHandle* image, const QString& path) = 0;
+    virtual Status GetImageWidth(ImageHandle image, int* width) = 0;
+    virtual Status GetImageHeight(ImageHandle image, int* height) = 0;
+    virtual Status CreateEmptyImage(ImageHandle* image) = 0;
+    virtual Status ResizeImage(ImageHandle source, double ratio, ImageHandle destination) = 0;
+    // Copies (x1, y1)-(x2, y2), right and bottom exclusive; area outside the
+    // source comes out white.
+    virtual Status CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
+                            ImageHandle destination) = 0;
+    virtual Status SaveImageToBitmap(ImageHandle image, QImage* bitmap) = 0;
+    virtual Status FreeImage(ImageHandle image) = 0;
+    virtual Status SetFaceDetectionParameters(bool handleArbitraryRotations,
+                                              bool determineRotationAngle,
+                                              int internalResizeWidth) = 0;
+    virtual Status SetFaceDetectionThreshold(int threshold) = 0;
+    virtual Status DetectFace(ImageHandle image, TFacePosition* position) = 0;
+
+    // Images currently held; lets tests and tools prove nothing leaks.
+    virtual int LiveImageCount() const = 0;
+};
+
+}  // namespace facelib

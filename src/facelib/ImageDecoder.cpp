@@ -1,0 +1,92 @@
+#include "ImageDecoder.h"
+
+#include <cstdint>
+#include <opencv2/imgcodecs.hpp>
+
+namespace facelib {
+namespace {
+
+unsigned Byte(const QByteArray& b, qsizetype i) { return static_cast<std::uint8_t>(b[i]); }
+unsigned Be16(const QByteArray& b, qsizetype i) { return Byte(b, i) << 8 | Byte(b, i + 1); }
+std::uint32_t Le32(const QByteArray& b, qsizetype i) {
+    return Byte(b, i) | Byte(b, i + 1) << 8 | Byte(b, i + 2) << 16 |
+           static_cast<std::uint32_t>(Byte(b, i + 3)) << 24;
+}
+
+bool IsStartOfFrame(unsigned marker) {
+    // SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC)
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+ImageHeader ReadJpegHeader(const QByteArray& b) {
+    qsizetype i = 2;
+    while (i + 4 <= b.size()) {
+        if (Byte(b, i) != 0xFF) return {};
+        unsigned marker = Byte(b, i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return {};  // image data before any frame header
+        unsigned length = Be16(b, i + 2);
+        if (length < 2) return {};
+        if (IsStartOfFrame(marker)) {
+            if (i + 9 > b.size()) return {};
+            return {ImageFormat::Jpeg, static_cast<int>(Be16(b, i + 7)),
+                    static_cast<int>(Be16(b, i + 5))};
+        }
+        i += 2 + length;
+    }
+    return {};
+}
+
+ImageHeader ReadBmpHeader(const QByteArray& b) {
+    if (b.size() < 26) return {};
+    std::uint32_t infoSize = Le32(b, 14);
+    long long width, height;
+    if (infoSize == 12) {  // OS/2 core header: 16-bit unsigned sizes
+        width = Byte(b, 18) | Byte(b, 19) << 8;
+        height = Byte(b, 20) | Byte(b, 21) << 8;
+    } else {
+        width = static_cast<std::int32_t>(Le32(b, 18));
+        height = static_cast<std::int32_t>(Le32(b, 22));
+        if (height < 0) height = -height;  // top-down rows
+    }
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return {};
+    return {ImageFormat::Bmp, static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace
+
+ImageHeader ReadImageHeader(const QByteArray& bytes) {
+    if (bytes.size() >= 4 && Byte(bytes, 0) == 0xFF && Byte(bytes, 1) == 0xD8 &&
+        Byte(bytes, 2) == 0xFF)
+        return ReadJpegHeader(bytes);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ReadBmpHeader(bytes);
+    return {};
+}
+
+bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr) {
+    ImageHeader header = ReadImageHeader(bytes);
+    if (header.format == ImageFormat::Unknown || header.width <= 0 || header.height <= 0)
+        return false;
+    if (static_cast<long long>(header.width) * header.height > kMaxImagePixels) return false;
+
+    cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1,
+                    const_cast<char*>(bytes.constData()));
+    cv::Mat decoded;
+    try {
+        decoded = cv::imdecode(encoded, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    if (decoded.empty() || decoded.type() != CV_8UC3) return false;
+    *bgr = std::move(decoded);
+    return true;
+}
+
+}  // namespace facelib

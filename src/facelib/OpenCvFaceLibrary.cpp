@@ -1,0 +1,225 @@
+#include "OpenCvFaceLibrary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <unordered_map>
+
+#include "FaceDetectors.h"
+#include "ImageDecoder.h"
+
+namespace facelib {
+namespace {
+
+constexpr char kModelFile[] = "face_detection_front_128x128_barracuda.onnx";
+constexpr char kDefaultCascade[] = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml";
+
+// The largest image any operation may create; keeps a bad ratio or rectangle
+// from asking for gigabytes.
+constexpr long long kMaxResultPixels = 250'000'000;
+
+QString ExecutableDir() {
+    // Works without a QCoreApplication too (tests, tools).
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+}  // namespace
+
+struct OpenCvFaceLibrary::Impl {
+    OpenCvOptions options;
+    std::unordered_map<ImageHandle, cv::Mat> images;
+    ImageHandle nextHandle = 1;
+    bool initialized = false;
+    BlazeFaceDetector blazeFace;
+    CascadeDetector cascade;
+    Detector detector = Detector::None;
+    int internalWidth = 384;
+    int threshold = 5;
+
+    cv::Mat* Find(ImageHandle h) {
+        auto it = images.find(h);
+        return it == images.end() ? nullptr : &it->second;
+    }
+    ImageHandle Add(cv::Mat mat) {
+        while (nextHandle <= 0 || images.count(nextHandle)) ++nextHandle;
+        ImageHandle h = nextHandle++;
+        images.emplace(h, std::move(mat));
+        return h;
+    }
+};
+
+OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_unique<Impl>()) {
+    m_impl->options = std::move(options);
+}
+
+OpenCvFaceLibrary::~OpenCvFaceLibrary() = default;
+
+QStringList OpenCvFaceLibrary::DefaultModelPaths() {
+    const QString dir = ExecutableDir();
+    return {dir + "/" + kModelFile, dir + "/../share/vesika/" + kModelFile};
+}
+
+Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
+    if (m_impl->initialized) return kOk;
+    m_impl->initialized = true;
+    QStringList modelPaths = m_impl->options.modelPath.isEmpty()
+                                 ? DefaultModelPaths()
+                                 : QStringList{m_impl->options.modelPath};
+    for (const QString& path : modelPaths) {
+        if (m_impl->blazeFace.Load(path)) {
+            m_impl->detector = Detector::BlazeFace;
+            return kOk;
+        }
+    }
+    const QString cascade = m_impl->options.cascadePath.isEmpty()
+                                ? QString::fromLatin1(kDefaultCascade)
+                                : m_impl->options.cascadePath;
+    if (m_impl->cascade.Load(cascade)) {
+        m_impl->detector = Detector::LbpCascade;
+        return kOk;
+    }
+    return kFailed;
+}
+
+Detector OpenCvFaceLibrary::ActiveDetector() const { return m_impl->detector; }
+
+Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) {
+    if (!image) return kBadArgument;
+    *image = 0;
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return kFailed;
+    // Read the header first so a huge or foreign file costs no more than that.
+    QByteArray head = file.peek(64 * 1024);
+    ImageHeader header = ReadImageHeader(head);
+    if (header.format == ImageFormat::Unknown ||
+        static_cast<long long>(header.width) * header.height > kMaxImagePixels)
+        return kFailed;
+    cv::Mat bgr;
+    if (!DecodeImage(file.readAll(), &bgr)) return kFailed;
+    *image = m_impl->Add(std::move(bgr));
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::GetImageWidth(ImageHandle image, int* width) {
+    cv::Mat* m = m_impl->Find(image);
+    if (!m || !width) return kBadHandle;
+    *width = m->cols;
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::GetImageHeight(ImageHandle image, int* height) {
+    cv::Mat* m = m_impl->Find(image);
+    if (!m || !height) return kBadHandle;
+    *height = m->rows;
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::CreateEmptyImage(ImageHandle* image) {
+    if (!image) return kBadArgument;
+    *image = m_impl->Add(cv::Mat());
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio, ImageHandle destination) {
+    cv::Mat* src = m_impl->Find(source);
+    cv::Mat* dst = m_impl->Find(destination);
+    if (!src || !dst) return kBadHandle;
+    if (src->empty() || !std::isfinite(ratio) || ratio <= 0) return kBadArgument;
+    const double w = std::max(1.0, std::round(src->cols * ratio));
+    const double h = std::max(1.0, std::round(src->rows * ratio));
+    if (w * h > kMaxResultPixels) return kBadArgument;
+    const cv::Size size(static_cast<int>(w), static_cast<int>(h));
+    const bool shrinking = size.width <= src->cols && size.height <= src->rows;
+    cv::Mat out;
+    cv::resize(*src, out, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    *dst = std::move(out);
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
+                                   ImageHandle destination) {
+    cv::Mat* src = m_impl->Find(source);
+    cv::Mat* dst = m_impl->Find(destination);
+    if (!src || !dst) return kBadHandle;
+    const long long w = static_cast<long long>(x2) - x1;
+    const long long h = static_cast<long long>(y2) - y1;
+    if (w <= 0 || h <= 0 || w * h > kMaxResultPixels) {
+        *dst = cv::Mat();
+        return kBadArgument;
+    }
+    cv::Mat out(static_cast<int>(h), static_cast<int>(w), CV_8UC3, cv::Scalar::all(255));
+    const cv::Rect wanted(x1, y1, static_cast<int>(w), static_cast<int>(h));
+    const cv::Rect inside = wanted & cv::Rect(0, 0, src->cols, src->rows);
+    if (!inside.empty()) (*src)(inside).copyTo(out(inside - wanted.tl()));
+    *dst = std::move(out);
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::SaveImageToBitmap(ImageHandle image, QImage* bitmap) {
+    cv::Mat* m = m_impl->Find(image);
+    if (!m || !bitmap) return kBadHandle;
+    if (m->empty()) {
+        *bitmap = QImage();
+        return kOk;
+    }
+    QImage out(m->cols, m->rows, QImage::Format_RGB888);
+    if (out.isNull()) return kFailed;
+    for (int y = 0; y < m->rows; ++y) {
+        cv::Mat row(1, m->cols, CV_8UC3, out.scanLine(y));
+        cv::cvtColor(m->row(y), row, cv::COLOR_BGR2RGB);
+    }
+    *bitmap = std::move(out);
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::FreeImage(ImageHandle image) {
+    return m_impl->images.erase(image) ? kOk : kBadHandle;
+}
+
+Status OpenCvFaceLibrary::SetFaceDetectionParameters(bool /*handleArbitraryRotations*/,
+                                                     bool /*determineRotationAngle*/,
+                                                     int internalResizeWidth) {
+    if (internalResizeWidth <= 0) return kBadArgument;
+    m_impl->internalWidth = internalResizeWidth;
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::SetFaceDetectionThreshold(int threshold) {
+    m_impl->threshold = threshold;
+    return kOk;
+}
+
+Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position) {
+    cv::Mat* m = m_impl->Find(image);
+    if (!m || !position) return kBadHandle;
+    if (m->empty()) return kNoFace;
+
+    // Search a copy at the internal width; map the result back to the image.
+    const double scale = static_cast<double>(m_impl->internalWidth) / m->cols;
+    cv::Mat searched;
+    cv::Size size(m_impl->internalWidth, std::max(1, static_cast<int>(std::lround(m->rows * scale))));
+    cv::resize(*m, searched, size, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+
+    std::optional<FoundFace> face;
+    if (m_impl->detector == Detector::BlazeFace) {
+        const double minScore = std::clamp(0.5 + 0.05 * m_impl->threshold, 0.0, 0.999);
+        face = m_impl->blazeFace.Detect(searched, minScore);
+    } else if (m_impl->detector == Detector::LbpCascade) {
+        face = m_impl->cascade.Detect(searched, m_impl->threshold);
+    }
+    if (!face) return kNoFace;
+
+    position->CenterX = static_cast<std::int32_t>(std::lround(face->center.x / scale));
+    position->CenterY = static_cast<std::int32_t>(std::lround(face->center.y / scale));
+    position->FaceWidth = static_cast<std::int32_t>(std::lround(face->width / scale));
+    position->Angle = face->angle;
+    if (position->FaceWidth <= 0) return kNoFace;
+    return kOk;
+}
+
+int OpenCvFaceLibrary::LiveImageCount() const { return static_cast<int>(m_impl->images.size()); }
+
+}  // namespace facelib

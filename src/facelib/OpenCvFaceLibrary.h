@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include "FaceLibrary.h"
+
+namespace facelib {
+
+// Which detector a library runs.
+enum class Detector { BlazeFace, LbpCascade, None };
+
+struct OpenCvOptions {
+    // The BlazeFace model file; empty means the usual places (next to the
+    // program, then the installed data folder).
+    QString modelPath;
+    // The LBP cascade that stands in when the model cannot be loaded; empty
+    // means the one opencv-data installs.
+    QString cascadePath;
+};
+
+// The face library on OpenCV: images are decoded and kept as 8-bit BGR matrices.
+class OpenCvFaceLibrary : public FaceLibrary {
+public:
+    explicit OpenCvFaceLibrary(OpenCvOptions options = {});
+    ~OpenCvFaceLibrary() override;
+
+    Status Initialize(const QString& dataPath) override;
+    Status LoadImageFromFile(ImageHandle* image, const QString& path) override;
+    Status GetImageWidth(ImageHandle image, int* width) override;
+    Status GetImageHeight(ImageHandle image, int* height) override;
+    Status CreateEmptyImage(ImageHandle* image) override;
+    Status ResizeImage(ImageHandle source, double ratio, ImageHandle destination) override;
+    Status CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
+                    ImageHandle destination) override;
+    Status SaveImageToBitmap(ImageHandle image, QImage* bitmap) override;
+    Status FreeImage(ImageHandle image) override;
+    Status SetFaceDetectionParameters(bool handleArbitraryRotations, bool determineRotationAngle,
+                                      int internalResizeWidth) override;
+    Status SetFaceDetectionThreshold(int threshold) override;
+    Status DetectFace(ImageHandle image, TFacePosition* position) override;
+    int LiveImageCount() const override;
+
+    Detector ActiveDetector() const;
+
+    // Where the model is looked for when no path is given.
+    static QStringList DefaultModelPaths();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace facelib
