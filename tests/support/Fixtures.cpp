@@ -1,0 +1,285 @@
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+
+namespace fixtures {
+namespace {
+
+void Put16(QByteArray& b, int v) {
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+void Put32(QByteArray& b, qint64 v) {
+    Put16(b, int(v & 0xFFFF));
+    Put16(b, int((v >> 16) & 0xFFFF));
+}
+
+int QuadrantOf(int x, int y, int w, int h) { return (y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0); }
+
+}  // namespace
+
+QColor QuadrantColour(int quadrant) {
+    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                                     QColor(255, 255, 255)};
+    return colours[quadrant];
+}
+
+QImage Quadrants(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QuadrantColour(QuadrantOf(x, y, width, height)));
+    return image;
+}
+
+QByteArray MakeBmp(Bmp kind) {
+    const int w = 8, h = 6;
+    int bits = 24, compression = 0;
+    switch (kind) {
+        case Bmp::Bits1: bits = 1; break;
+        case Bmp::Bits4: bits = 4; break;
+        case Bmp::Bits8: bits = 8; break;
+        case Bmp::Bits16: bits = 16; break;
+        case Bmp::Bits32: bits = 32; break;
+        case Bmp::Rle4: bits = 4; compression = 2; break;
+        case Bmp::Rle8: bits = 8; compression = 1; break;
+        default: break;
+    }
+    const bool topDown = kind == Bmp::TopDown24;
+    auto index = [&](int x, int y) {
+        int q = QuadrantOf(x, y, w, h);
+        return bits == 1 ? (q & 1) : q;
+    };
+    const int paletteSize = bits <= 8 ? (1 << bits) : 0;
+
+    QByteArray pixels;
+    for (int row = 0; row < h; ++row) {
+        const int y = topDown ? row : h - 1 - row;
+        QByteArray line;
+        if (compression == 1) {
+            for (int x = 0; x < w; x += 4) line.append(char(4)).append(char(index(x, y)));
+            line.append(char(0)).append(char(0));
+            pixels.append(line);
+            continue;
+        }
+        if (compression == 2) {
+            for (int x = 0; x < w; x += 4) {
+                int i = index(x, y);
+                line.append(char(4)).append(char(i << 4 | i));
+            }
+            line.append(char(0)).append(char(0));
+            pixels.append(line);
+            continue;
+        }
+        if (bits == 1) {
+            int byte = 0;
+            for (int x = 0; x < w; ++x) byte |= index(x, y) << (7 - x);
+            line.append(char(byte));
+        } else if (bits == 4) {
+            for (int x = 0; x < w; x += 2) line.append(char(index(x, y) << 4 | index(x + 1, y)));
+        } else if (bits == 8) {
+            for (int x = 0; x < w; ++x) line.append(char(index(x, y)));
+        } else {
+            for (int x = 0; x < w; ++x) {
+                QColor c = QuadrantColour(QuadrantOf(x, y, w, h));
+                if (bits == 16) {
+                    Put16(line, (c.red() >> 3) << 10 | (c.green() >> 3) << 5 | c.blue() >> 3);
+                } else {
+                    line.append(char(c.blue())).append(char(c.green())).append(char(c.red()));
+                    if (bits == 32) line.append(char(0));
+                }
+            }
+        }
+        while (line.size() % 4) line.append(char(0));
+        pixels.append(line);
+    }
+    if (compression) pixels.append(char(0)).append(char(1));
+
+    QByteArray palette;
+    for (int i = 0; i < paletteSize; ++i) {
+        QColor c = i < 4 ? QuadrantColour(bits == 1 ? i : i) : QColor(0, 0, 0);
+        palette.append(char(c.blue())).append(char(c.green())).append(char(c.red())).append(char(0));
+    }
+    const int offset = 14 + 40 + palette.size();
+    QByteArray out("BM");
+    Put32(out, offset + pixels.size());
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, 40);
+    Put32(out, w);
+    Put32(out, topDown ? -h : h);
+    Put16(out, 1);
+    Put16(out, bits);
+    Put32(out, compression);
+    Put32(out, pixels.size());
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, paletteSize);
+    Put32(out, 0);
+    return out + palette + pixels;
+}
+
+namespace {
+struct JpegError {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+[[noreturn]] void OnJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+bool Compress(const QImage& rgb, Jpeg kind, int quality, unsigned char** buf, unsigned long* size) {
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnJpegError;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buf, size);
+    info.image_width = rgb.width();
+    info.image_height = rgb.height();
+    info.input_components = kind == Jpeg::Grey ? 1 : kind == Jpeg::Cmyk ? 4 : 3;
+    info.in_color_space = kind == Jpeg::Grey ? JCS_GRAYSCALE : kind == Jpeg::Cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (kind == Jpeg::Progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(rgb.width() * 4);
+    while (info.next_scanline < info.image_height) {
+        const uchar* src = rgb.constScanLine(info.next_scanline);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const uchar r = src[3 * x], g = src[3 * x + 1], b = src[3 * x + 2];
+            if (kind == Jpeg::Grey) {
+                row[x] = static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 500) / 1000);
+            } else if (kind == Jpeg::Cmyk) {
+                // Adobe's inverted CMYK, as Photoshop writes it: no ink is 255.
+                row[4 * x] = r;
+                row[4 * x + 1] = g;
+                row[4 * x + 2] = b;
+                row[4 * x + 3] = 255;
+            } else {
+                row[3 * x] = r;
+                row[3 * x + 1] = g;
+                row[3 * x + 2] = b;
+            }
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+}  // namespace
+
+QByteArray MakeJpeg(const QImage& image, Jpeg kind, int quality) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    QByteArray out;
+    if (Compress(rgb, kind, quality, &buf, &size)) out = QByteArray(reinterpret_cast<char*>(buf), size);
+    std::free(buf);
+    return out;
+}
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
+    // Little-endian TIFF with one IFD entry: tag 0x0112, SHORT, count 1.
+    QByteArray tiff("II*\0", 4);
+    Put32(tiff, 8);
+    Put16(tiff, 1);
+    Put16(tiff, 0x0112);
+    Put16(tiff, 3);
+    Put32(tiff, 1);
+    Put16(tiff, orientation);
+    Put16(tiff, 0);
+    Put32(tiff, 0);
+    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment;
+    segment.append(char(0xFF)).append(char(0xE1));
+    const int length = payload.size() + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment += payload;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<Segment> JpegSegments(const QByteArray& jpeg) {
+    std::vector<Segment> segments;
+    auto byte = [&](qsizetype i) { return static_cast<unsigned char>(jpeg[i]); };
+    qsizetype i = 0;
+    while (i + 1 < jpeg.size()) {
+        if (byte(i) != 0xFF) break;
+        const int marker = byte(i + 1);
+        if (marker == 0xD8 || marker == 0xD9) {
+            segments.push_back({marker, {}});
+            i += 2;
+            continue;
+        }
+        const int length = byte(i + 2) << 8 | byte(i + 3);
+        segments.push_back({marker, jpeg.mid(i + 4, length - 2)});
+        i += 2 + length;
+        if (marker == 0xDA) {  // skip entropy-coded data up to the next real marker
+            while (i + 1 < jpeg.size() &&
+                   !(byte(i) == 0xFF && byte(i + 1) != 0 && !(byte(i + 1) >= 0xD0 && byte(i + 1) <= 0xD7)))
+                ++i;
+        }
+    }
+    return segments;
+}
+
+QString PhotosDir() {
+    return QStringLiteral(VESIKA_SHARED_PHOTOS);
+}
+
+std::vector<Photo> Photos() {
+    std::vector<Photo> photos;
+    QFile manifest(PhotosDir() + "/reference.csv");
+    if (!manifest.open(QIODevice::ReadOnly)) return photos;
+    QTextStream in(&manifest);
+    const QStringList header = in.readLine().split(',');
+    const int file = header.indexOf("file"), face = header.indexOf("face");
+    const int cx = header.indexOf("CenterX"), cy = header.indexOf("CenterY"),
+              fw = header.indexOf("FaceWidth");
+    while (!in.atEnd()) {
+        const QStringList cells = in.readLine().split(',');
+        if (cells.size() < header.size()) continue;
+        Photo p{cells[file], cells[face], {}, {}, {}};
+        if (!cells[fw].isEmpty()) {
+            p.centerX = cells[cx].toDouble();
+            p.centerY = cells[cy].toDouble();
+            p.faceWidth = cells[fw].toDouble();
+        }
+        photos.push_back(p);
+    }
+    return photos;
+}
+
+QString PhotoAsJpegOrBmp(const Photo& photo, const QString& folder) {
+    const QString source = PhotosDir() + "/" + photo.file;
+    const QString suffix = QFileInfo(photo.file).suffix().toLower();
+    if (suffix == "jpg" || suffix == "jpeg" || suffix == "bmp") return source;
+    const QString target = folder + "/" + QFileInfo(photo.file).completeBaseName() + ".jpg";
+    QImage image(source);
+    if (image.isNull() || !WriteFile(target, MakeJpeg(image))) return {};
+    return target;
+}
+
+}  // namespace fixtures
