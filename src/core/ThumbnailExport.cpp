@@ -13,7 +13,9 @@ namespace {
 QString WriteWhole(const QString& fileName, const QByteArray& bytes) {
     if (bytes.isEmpty()) return QStringLiteral("JPEG kodlanamadı");
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    // Unbuffered, so a short write shows in write()'s result: a buffered one
+    // fails only in commit's flush, which some Qt versions then ignore.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
     if (file.write(bytes) != bytes.size()) {
         QString reason = file.errorString();
         file.cancelWriting();

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "FakeWindow.h"
+#include "Fixtures.h"
+#include "Intake.h"
+#include "JpegEncoder.h"
+#include "ScriptedFaceLibrary.h"
+#include "ThumbnailExport.h"
+
+namespace {
+
+// The IJG quantisation tables in natural order and the zigzag order DQT uses.
+constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                  24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                  99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+QByteArray ScaledForQuality90(const int (&table)[64]) {
+    QByteArray out;
+    for (int k = 0; k < 64; ++k) out.append(char(std::clamp((table[kZigzag[k]] * 20 + 50) / 100, 1, 255)));
+    return out;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        QDir(m_dir.path()).mkpath("out");
+        QDir::setCurrent(m_dir.filePath("out"));
+        m_library.Initialize({});
+    }
+    void TearDown() override { QDir::setCurrent(m_previousDir); }
+
+    // Takes in a flat-coloured picture with a face in the middle.
+    void TakeIn(const QString& relativePath, QColor colour = Qt::red) {
+        const QString path = m_dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage image(400, 300, QImage::Format_RGB888);
+        image.fill(colour);
+        ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(image)));
+        m_library.Face(200, 150, 100);
+        core::AddPicture(m_pictures, path, 2);
+    }
+    QString Out(const QString& name) { return m_dir.filePath("out/" + name); }
+    QStringList OutFolder() { return QDir(m_dir.filePath("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
+    QImage Decode(const QString& path) {
+        facelib::ImageHandle h = 0;
+        QImage image;
+        if (m_library.LoadImageFromFile(&h, path) == 0) {
+            m_library.SaveImageToBitmap(h, &image);
+            m_library.FreeImage(h);
+        }
+        return image;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    ScriptedFaceLibrary m_library;
+    FakeWindow m_window;
+    core::PictureList m_pictures{m_library, m_window};
+};
+
+}  // namespace
+
+TEST(EncodeJpeg, WritesExactlyTheBaselineJfifLayout) {
+    QImage thumb = fixtures::Quadrants(105, 120);
+    const QByteArray jpeg = core::EncodeJpeg(thumb);
+    std::vector<fixtures::Segment> segments = fixtures::JpegSegments(jpeg);
+    std::vector<int> markers;
+    for (const auto& s : segments) markers.push_back(s.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
+    ASSERT_EQ(segments.size(), 11u);
+
+    EXPECT_EQ(segments[1].payload, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    EXPECT_EQ(segments[2].payload, QByteArray(1, '\0') + ScaledForQuality90(kLuminance));
+    EXPECT_EQ(segments[3].payload, QByteArray(1, '\1') + ScaledForQuality90(kChrominance));
+    // 8-bit, 120 rows, 105 columns, Y 2x2 on table 0, Cb and Cr 1x1 on table 1.
+    EXPECT_EQ(segments[4].payload, QByteArray("\x08\x00\x78\x00\x69\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 15));
+
+    // Standard tables: DC with 12 symbols, AC with 162, and the luminance DC code lengths.
+    std::vector<int> symbols;
+    for (int i = 5; i <= 8; ++i) {
+        int count = 0;
+        for (int k = 1; k <= 16; ++k) count += static_cast<unsigned char>(segments[i].payload[k]);
+        symbols.push_back(count);
+    }
+    EXPECT_EQ(symbols, (std::vector<int>{12, 162, 12, 162}));
+    EXPECT_EQ(segments[5].payload.mid(0, 17), QByteArray("\x00\x00\x01\x05\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00", 17));
+    // One scan of all three components: sequential, no restart interval (no DRI above).
+    EXPECT_EQ(static_cast<unsigned char>(segments[9].payload[0]), 3);
+    EXPECT_EQ(segments[9].payload.right(3), QByteArray("\x00\x3F\x00", 3));
+}
+
+TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
+    TakeIn("a.jpg", Qt::red);
+    TakeIn("sınıf/foto.bmp", Qt::blue);
+    TakeIn("x.jpeg", Qt::green);
+    TakeIn("öğrenci Şükrü Çelik.jpg", Qt::yellow);
+    ASSERT_EQ(m_window.rows.size(), 4);
+    m_window.log.clear();
+
+    EXPECT_TRUE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(m_window.log, QStringList({"(r)a.jpg Kaydedildi...", "(r)foto.bmp Kaydedildi...",
+                                         "(r)x.jpeg Kaydedildi...", "(r)öğrenci Şükrü Çelik.jpg Kaydedildi..."}));
+    EXPECT_TRUE(m_window.messages.isEmpty());
+    EXPECT_EQ(OutFolder(), QStringList({"(r)a.jpg", "(r)foto.bmp", "(r)x.jpeg", "(r)öğrenci Şükrü Çelik.jpg"}));
+    const std::pair<QString, QColor> written[] = {{"(r)a.jpg", Qt::red}, {"(r)foto.bmp", Qt::blue},
+                                                  {"(r)x.jpeg", Qt::green}, {"(r)öğrenci Şükrü Çelik.jpg", Qt::yellow}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(written[i].first.toStdString());
+        // JPEG content whatever the extension, matching the thumbnail within JPEG tolerance.
+        EXPECT_TRUE(fixtures::ReadFile(Out(written[i].first)).startsWith("\xFF\xD8\xFF"));
+        const QImage decoded = Decode(Out(written[i].first));
+        const QImage& thumb = *m_pictures.FaceRecords()[i].Thumbnail;
+        ASSERT_EQ(decoded.size(), QSize(105, 120));
+        long long diff = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 105; ++x) {
+                const QColor a = decoded.pixelColor(x, y), b = thumb.pixelColor(x, y);
+                diff += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            }
+        EXPECT_LT(diff / (105.0 * 120 * 3), 3.0);
+    }
+}
+
+TEST_F(ExportTest, SameNameFromTwoFolders_LaterWins_AndSavingAgainRewrites) {
+    TakeIn("birinci/x.jpg", Qt::red);
+    TakeIn("ikinci/x.jpg", Qt::blue);
+    m_window.log.clear();
+    EXPECT_TRUE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(OutFolder(), QStringList{"(r)x.jpg"});
+    EXPECT_EQ(m_window.log, QStringList({"(r)x.jpg Kaydedildi...", "(r)x.jpg Kaydedildi..."}));
+    const QColor centre = Decode(Out("(r)x.jpg")).pixelColor(50, 60);
+    EXPECT_GT(centre.blue(), 240);
+    EXPECT_LT(centre.red(), 15);
+
+    ASSERT_TRUE(fixtures::WriteFile(Out("(r)x.jpg"), "spoilt"));
+    EXPECT_TRUE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(Decode(Out("(r)x.jpg")).size(), QSize(105, 120));
+}
+
+TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheNameAndReason) {
+    TakeIn("a.jpg");
+    TakeIn("b.jpg");
+    TakeIn("c.jpg");
+    ASSERT_TRUE(QDir().mkpath(Out("(r)b.jpg")));
+    m_window.log.clear();
+
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    ASSERT_EQ(m_window.messages.size(), 1);
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)b.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_GT(m_window.messages[0].size(), QString("Hata|(r)b.jpg dosyası kaydedilemedi: ").size());
+    EXPECT_EQ(m_window.log, QStringList{"(r)a.jpg Kaydedildi..."});
+    // Written files stay, nothing half-written is left, the entries are untouched.
+    EXPECT_EQ(OutFolder(), QStringList({"(r)a.jpg", "(r)b.jpg"}));
+    EXPECT_TRUE(QFileInfo(Out("(r)b.jpg")).isDir());
+    EXPECT_EQ(m_pictures.FaceRecords().size(), 3u);
+    EXPECT_EQ(m_window.rows.size(), 3);
+}
+
+TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_KeepsThePreviousGoodFile) {
+    TakeIn("a.jpg", Qt::red);
+    ASSERT_TRUE(core::SaveThumbnails(m_pictures));
+    const QByteArray good = fixtures::ReadFile(Out("(r)a.jpg"));
+    ASSERT_FALSE(good.isEmpty());
+    m_library.Face(100, 100, 150);  // a different crop, so the new file would differ
+    m_pictures.MakeThumbnail(0, QRect(0, 0, 50, 50));
+
+    // Writes past 100 bytes fail with EFBIG instead of killing the process.
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = core::SaveThumbnails(m_pictures);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved) << fixtures::ReadFile(Out("(r)a.jpg")).size() << " vs " << good.size();
+    ASSERT_EQ(m_window.messages.size(), 1);
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_EQ(fixtures::ReadFile(Out("(r)a.jpg")), good);
+    EXPECT_EQ(OutFolder(), QStringList{"(r)a.jpg"});
+}
+
+TEST_F(ExportTest, UnwritableFolder_ReportsAndWritesNothing) {
+    TakeIn("a.jpg");
+    // Root writes into read-only folders, so a vanished folder stands in there.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(QDir(m_dir.filePath("out")).removeRecursively());
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    ASSERT_EQ(m_window.messages.size(), 1);
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_FALSE(m_window.log.contains("(r)a.jpg Kaydedildi..."));
+    if (!root) {
+        EXPECT_TRUE(OutFolder().isEmpty());
+        QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "FakeWindow.h"
+#include "Fixtures.h"
+#include "Geometry.h"
+#include "Intake.h"
+#include "PictureList.h"
+#include "ScriptedFaceLibrary.h"
+
+using core::PictureList;
+
+namespace {
+
+class IntakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_library.Initialize({});
+    }
+
+    // A quadrant picture written as JPEG; boundaries at half width and height.
+    QString Picture(const QString& name, int width = 705, int height = 476) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
+        return path;
+    }
+    QString Broken(const QString& name) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(fixtures::WriteFile(path, "not a picture"));
+        return path;
+    }
+    const core::TFaceRecord& Entry(int i) { return m_pictures.FaceRecords().at(i); }
+    int Entries() { return static_cast<int>(m_pictures.FaceRecords().size()); }
+
+    QTemporaryDir m_dir;
+    ScriptedFaceLibrary m_library;
+    FakeWindow m_window;
+    PictureList m_pictures{m_library, m_window};
+};
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+}  // namespace
+
+TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
+    const QString b = Picture("b.jpg"), a = Picture("a.jpg");
+    m_library.NoFace();
+    m_library.Face(300, 200, 100);
+
+    core::EnrollPictures(m_pictures, {b, a});
+
+    const QStringList want = {
+        "disable window", "log Taranıyor b.jpg", "hide frame", "add row b.jpg", "select 0",
+        "show 705x476", "events", "log b.jpg: Yüz Bulunamadı.", "delete row 0", "select -1",
+        "blank", "hide frame", "events", "enable window",
+        "disable window", "log Taranıyor a.jpg", "hide frame", "add row a.jpg", "select 0",
+        "show 705x476", "events", "show 705x476", "frame 230,120 140x160", "events",
+        "enable commands", "repaint list", "log Dosya: a.jpg Tarandı", "show frame", "events",
+        "enable window"};
+    EXPECT_EQ(m_window.journal, want);
+    EXPECT_TRUE(m_window.messages.isEmpty());
+    EXPECT_EQ(m_window.rows, QStringList{"a.jpg"});
+    EXPECT_EQ(m_window.selected, 0);
+    ASSERT_EQ(Entries(), 1);
+    EXPECT_EQ(Entry(0).SourcePath, a);
+    EXPECT_EQ(m_library.copies, std::vector<QRect>{QRect(230, 120, 140, 160)});
+
+    // The crop (230..370, 120..280) meets the quadrant corner (352, 238),
+    // which lands at 122 x 118 of the crop, about 94 x 91 once scaled to 108 wide.
+    ASSERT_TRUE(Entry(0).Thumbnail);
+    const QImage& thumb = *Entry(0).Thumbnail;
+    EXPECT_EQ(thumb.size(), QSize(105, 120));
+    EXPECT_TRUE(Near(thumb.pixelColor(50, 50), Qt::red));
+    EXPECT_TRUE(Near(thumb.pixelColor(100, 50), Qt::green));
+    EXPECT_TRUE(Near(thumb.pixelColor(50, 110), Qt::blue));
+    EXPECT_TRUE(Near(thumb.pixelColor(100, 110), Qt::white));
+    // One scaled picture stays in the library; nothing else is left over.
+    EXPECT_EQ(m_library.LiveImageCount(), 1);
+    EXPECT_EQ(Entry(0).ScratchImage, 0);
+}
+
+TEST_F(IntakeTest, FacelessFile_BoxWhenAloneLogLineInALargerBatch) {
+    m_library.NoFace();
+    core::EnrollPictures(m_pictures, {Picture("yalnız.jpg")});
+    EXPECT_EQ(m_window.messages, QStringList{"Hata|Yüz Bulunamadı."});
+    EXPECT_EQ(m_window.log, QStringList{"Taranıyor yalnız.jpg"});
+    // A face-less first file leaves nothing behind.
+    EXPECT_EQ(Entries(), 0);
+    EXPECT_TRUE(m_window.rows.isEmpty());
+    EXPECT_EQ(m_window.selected, -1);
+    EXPECT_TRUE(m_window.picture.isNull());
+    EXPECT_FALSE(m_window.frameVisible);
+    EXPECT_FALSE(m_window.commandsEnabled);
+
+    m_window.messages.clear();
+    m_library.NoFace();
+    m_library.NoFace();
+    core::EnrollPictures(m_pictures, {Picture("x.jpg"), Picture("y.jpg")});
+    EXPECT_TRUE(m_window.messages.isEmpty());
+    EXPECT_TRUE(m_window.log.contains("x.jpg: Yüz Bulunamadı."));
+    EXPECT_TRUE(m_window.log.contains("y.jpg: Yüz Bulunamadı."));
+    EXPECT_EQ(m_library.LiveImageCount(), 0);
+}
+
+TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(100, 100, 60);
+    core::EnrollPictures(m_pictures, {Picture("a.jpg"), Broken("bozuk.jpg"), Picture("c.jpg"),
+                                      Broken("yine bozuk.jpg")});
+
+    EXPECT_EQ(m_window.messages, QStringList({"Hata|Dosya Yüklenirken Hata Oluştu",
+                                              "Hata|Dosya Yüklenirken Hata Oluştu"}));
+    // No log line names a file that did not load.
+    EXPECT_EQ(m_window.log, QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı", "Taranıyor c.jpg",
+                                         "Dosya: c.jpg Tarandı"}));
+    EXPECT_EQ(m_window.rows, QStringList({"a.jpg", "c.jpg"}));
+    ASSERT_EQ(Entries(), 2);
+    EXPECT_EQ(m_window.selected, 1);  // the last entry
+    EXPECT_EQ(Entry(1).FacePosition.CenterX, 100);
+    // The batch went on after each failure and gave the window back after every file.
+    EXPECT_EQ(m_window.journal.count("enable window"), 4);
+    EXPECT_EQ(m_window.journal.count("disable window"), 4);
+    EXPECT_TRUE(m_window.windowEnabled);
+    EXPECT_EQ(m_library.LiveImageCount(), 2);
+}
+
+TEST_F(IntakeTest, FacelessFileAfterAGoodOne_LastEntryShownAgainFrameStaysHidden) {
+    m_library.Face(300, 200, 100);
+    m_library.NoFace();
+    core::EnrollPictures(m_pictures, {Picture("a.jpg"), Picture("b.jpg", 400, 300)});
+    EXPECT_EQ(m_window.rows, QStringList{"a.jpg"});
+    EXPECT_EQ(m_window.selected, 0);
+    EXPECT_EQ(m_window.picture.size(), QSize(705, 476));
+    EXPECT_EQ(m_window.frame, QRect(230, 120, 140, 160));
+    EXPECT_FALSE(m_window.frameVisible);
+    EXPECT_TRUE(m_window.commandsEnabled);
+}
+
+TEST_F(IntakeTest, PictureIsScaledToTheViewAsItIsNow) {
+    struct Case {
+        QSize source, view, scaled;
+    };
+    // 1000 x 0.5955 is 595.4999... in doubles, so 595 columns.
+    const Case cases[] = {{{1000, 800}, {705, 476}, {595, 476}},
+                          {{320, 240}, {705, 476}, {635, 476}},   // scaled up
+                          {{1000, 800}, {400, 300}, {375, 300}}}; // a smaller window
+    for (const Case& c : cases) {
+        m_window.viewSize = c.view;
+        m_library.Face(50, 50, 40);
+        core::AddPicture(m_pictures, Picture("p.jpg", c.source.width(), c.source.height()), 1);
+        int w = 0, h = 0;
+        m_library.GetImageWidth(Entry(Entries() - 1).ScaledImage, &w);
+        m_library.GetImageHeight(Entry(Entries() - 1).ScaledImage, &h);
+        EXPECT_EQ(QSize(w, h), c.scaled);
+        EXPECT_EQ(Entry(Entries() - 1).ScaledBitmap->size(), c.scaled);
+    }
+}
+
+TEST_F(IntakeTest, FileNameIsTheLastPathComponent) {
+    QDir(m_dir.path()).mkpath("Sınıf 9-B/öğrenciler");
+    const QString path = m_dir.filePath("Sınıf 9-B/öğrenciler/Çağrı Işık.jpg");
+    fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(100, 100)));
+    m_library.Face(50, 50, 40);
+    core::AddPicture(m_pictures, path, 1);
+    EXPECT_EQ(m_window.rows, QStringList{"Çağrı Işık.jpg"});
+    EXPECT_EQ(m_window.log.last(), "Dosya: Çağrı Işık.jpg Tarandı");
+    EXPECT_EQ(Entry(0).SourcePath, path);
+}
+
+class SelectionTest : public IntakeTest {
+protected:
+    void SetUp() override {
+        IntakeTest::SetUp();
+        m_library.Face(300, 200, 100);
+        m_library.Face(100, 120, 50);
+        core::EnrollPictures(m_pictures, {Picture("a.jpg"), Picture("b.jpg", 500, 500)});
+        m_window.journal.clear();
+        m_library.copies.clear();
+    }
+};
+
+TEST_F(SelectionTest, SelectingARowShowsItsPictureAndFrameWithoutRecutting) {
+    const QImage before = *Entry(0).Thumbnail;
+    m_window.selected = 0;
+    m_pictures.RefreshSelection();
+    EXPECT_EQ(m_window.journal, QStringList({"show 705x476", "frame 230,120 140x160"}));
+    EXPECT_TRUE(m_library.copies.empty());
+    EXPECT_EQ(*Entry(0).Thumbnail, before);
+}
+
+TEST_F(SelectionTest, NothingOrAnIndexPastTheEndBlanksTheViewAndHidesTheFrame) {
+    for (int row : {-1, 2, 7}) {
+        m_window.selected = row;
+        m_window.frameVisible = true;
+        m_pictures.RefreshSelection();
+        EXPECT_TRUE(m_window.picture.isNull());
+        EXPECT_FALSE(m_window.frameVisible);
+    }
+}
+
+TEST_F(SelectionTest, MakeThumbnail_PassesNegativeCornersAndFillsShortCropsWithWhite) {
+    // A frame hanging over the top-left corner is copied as it is; the copy is white there.
+    m_pictures.MakeThumbnail(0, QRect(-60, -70, 140, 160));
+    EXPECT_EQ(m_library.copies.back(), QRect(-60, -70, 140, 160));
+    const QImage corner = *Entry(0).Thumbnail;
+    EXPECT_EQ(corner.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_TRUE(Near(corner.pixelColor(100, 100), Qt::red));
+
+    // 140 x 100 scales to 108 x 77: rows 77 and below are white.
+    m_pictures.MakeThumbnail(0, QRect(100, 20, 140, 100));
+    const QImage shortCrop = *Entry(0).Thumbnail;
+    EXPECT_EQ(shortCrop.size(), QSize(105, 120));
+    EXPECT_TRUE(Near(shortCrop.pixelColor(50, 70), Qt::red));
+    for (int y : {78, 100, 119}) EXPECT_EQ(shortCrop.pixelColor(50, y), QColor(Qt::white)) << y;
+    // Making it again replaced the old one and left no image behind.
+    EXPECT_NE(shortCrop, corner);
+    EXPECT_EQ(m_library.LiveImageCount(), 2);
+    EXPECT_EQ(Entry(0).ScratchImage, 0);
+}
+
+TEST_F(SelectionTest, Clear_ReleasesEveryImage) {
+    m_pictures.Clear();
+    EXPECT_TRUE(m_pictures.FaceRecords().empty());
+    EXPECT_EQ(m_library.LiveImageCount(), 0);
+}
+
+TEST(RealPhotos, BatchTakesFacesInDropsTheRestAndLeaksNothing) {
+    std::vector<fixtures::Photo> photos = fixtures::Photos();
+    if (photos.empty()) GTEST_SKIP() << "no shared photos";
+    QTemporaryDir dir;
+    QStringList paths, withFace, withoutFace;
+    for (const fixtures::Photo& photo : photos) {
+        if (photo.face == "partial") continue;
+        const QString path = fixtures::PhotoAsJpegOrBmp(photo, dir.path());
+        ASSERT_FALSE(path.isEmpty()) << photo.file.toStdString();
+        paths << path;
+        (photo.face == "no" ? withoutFace : withFace) << core::FileNameOfPath(path);
+    }
+    facelib::OpenCvFaceLibrary library;
+    ASSERT_EQ(library.Initialize({}), 0);
+    FakeWindow window;
+    PictureList pictures(library, window);
+    core::EnrollPictures(pictures, paths);
+
+    EXPECT_EQ(window.rows, withFace);
+    EXPECT_TRUE(window.messages.isEmpty());
+    for (const QString& name : withoutFace) EXPECT_TRUE(window.log.contains(name + ": Yüz Bulunamadı.")) << name.toStdString();
+    for (const core::TFaceRecord& record : pictures.FaceRecords()) {
+        ASSERT_TRUE(record.Thumbnail);
+        EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));
+    }
+    EXPECT_EQ(library.LiveImageCount(), withFace.size());
+    pictures.Clear();
+    EXPECT_EQ(library.LiveImageCount(), 0);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QRect>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "OpenCvFaceLibrary.h"
+
+// The real image operations with detection scripted: each DetectFace takes the
+// next answer from the queue (no face once it runs dry). Copies are recorded
+// so tests can see which rectangles thumbnails were cut from.
+class ScriptedFaceLibrary : public facelib::OpenCvFaceLibrary {
+public:
+    std::deque<std::optional<facelib::TFacePosition>> detections;
+    std::vector<QRect> copies;  // as passed: x1, y1 and the width and height they span
+    int detectCalls = 0;
+
+    void Face(int centerX, int centerY, int width) {
+        facelib::TFacePosition p;
+        p.CenterX = centerX;
+        p.CenterY = centerY;
+        p.FaceWidth = width;
+        detections.push_back(p);
+    }
+    void NoFace() { detections.push_back(std::nullopt); }
+
+    facelib::Status CopyRect(facelib::ImageHandle source, int x1, int y1, int x2, int y2,
+                             facelib::ImageHandle destination) override {
+        copies.push_back(QRect(x1, y1, x2 - x1, y2 - y1));
+        return OpenCvFaceLibrary::CopyRect(source, x1, y1, x2, y2, destination);
+    }
+    facelib::Status DetectFace(facelib::ImageHandle, facelib::TFacePosition* position) override {
+        ++detectCalls;
+        if (detections.empty()) return facelib::kNoFace;
+        std::optional<facelib::TFacePosition> next = detections.front();
+        detections.pop_front();
+        if (!next) return facelib::kNoFace;
+        *position = *next;
+        return facelib::kOk;
+    }
+};
