@@ -1,0 +1,66 @@
+#include "CropFrame.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "FrameAdjustment.h"
+#include "Geometry.h"
+#include "PictureView.h"
+
+namespace ui {
+
+CropFrame::CropFrame(core::PictureList& pictures, PictureView& view, QWidget* parent)
+    : QWidget(parent), m_pictures(pictures), m_view(view) {
+    setObjectName("PaintBox1");
+    // Moves arrive without a button too: a right-button drag released outside
+    // the frame goes on until a button is released over it.
+    setMouseTracking(true);
+    setGeometry(8, 8, 109, 124);
+}
+
+void CropFrame::paintEvent(QPaintEvent*) {
+    if (m_pictures.Window().RowCount() == 0) return;
+    QPainter painter(this);
+    DrawPictureBeneath(painter);
+    DrawOutline(painter);
+}
+
+void CropFrame::DrawPictureBeneath(QPainter& painter) {
+    // The picture view sits at (1, 1) in the same panel.
+    painter.drawImage(QPoint(1 - x(), 1 - y()), m_view.Picture());
+}
+
+void CropFrame::DrawOutline(QPainter& painter) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(m_pictures.FrameDragging() ? kDraggedColour : kIdleColour), 1));
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+bool CropFrame::Counts(const QMouseEvent* event) const {
+    return m_leftHeld || rect().contains(event->position().toPoint());
+}
+
+void CropFrame::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_leftHeld = true;
+    m_pictures.SetFrameDragging(true);
+    m_dragStart = event->position().toPoint();
+    repaint();
+}
+
+void CropFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pictures.FrameDragging() || !m_pictures.SelectedRecord() || !Counts(event)) return;
+    const QPoint moved = pos() + event->position().toPoint() - m_dragStart;
+    const QPoint limited = core::LimitDraggedFrame(moved, size(), m_view.size());
+    move(limited);
+    update();
+    core::MoveFrame(m_pictures, limited.x(), limited.y());
+}
+
+void CropFrame::mouseReleaseEvent(QMouseEvent* event) {
+    if (!Counts(event)) return;
+    if (event->button() == Qt::LeftButton) m_leftHeld = false;
+    m_pictures.SetFrameDragging(false);
+    repaint();
+}
+
+}  // namespace ui

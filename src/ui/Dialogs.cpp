@@ -1,0 +1,46 @@
+#include "Dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+QStringList PictureFilePatterns() {
+    // Phones write IMG_0001.JPG; the filter must not depend on letter case.
+    return {"*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]", "*.[bB][mM][pP]"};
+}
+
+QStringList QtDialogs::ChoosePictures(QWidget* parent, const QString& preselected) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
+    dialog.setSizeGripEnabled(true);
+    if (!preselected.isEmpty()) dialog.selectFile(preselected);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+void QtDialogs::Message(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtDialogs::ConfirmExit(QWidget*) {
+    // No parent, so the box is centred on the screen.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Onay"),
+                    QStringLiteral("Programdan Çıkmak İstediğinizden Emin misiniz?"));
+    QPushButton* yes = box.addButton(QStringLiteral("&Evet"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Hayır"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace ui

@@ -1,0 +1,340 @@
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolBar>
+
+#include "About.h"
+#include "CropFrame.h"
+#include "Dialogs.h"
+#include "FaceList.h"
+#include "FrameAdjustment.h"
+#include "Intake.h"
+#include "PictureView.h"
+#include "ThumbnailExport.h"
+
+namespace ui {
+namespace {
+
+constexpr int kToolPanelHeight = 33;
+constexpr int kFaceListPanelWidth = 146;
+constexpr int kFaceListWidth = 153;
+constexpr int kPictureViewHeight = 476;
+constexpr int kLogHeight = 99;
+// Client area at start: a 705-pixel picture view beside the face list panel.
+constexpr QSize kInitialClientSize(707 + kFaceListPanelWidth, kToolPanelHeight + 598);
+// The open dialog's buffer held this many characters for one choice.
+constexpr int kMaxChoiceLength = 65519;
+
+QFrame* RaisedPanel(QWidget* parent, const char* name) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+// The choice's length as the dialog counted it: the folder, then each name,
+// each ended by a NUL, and a final NUL.
+qsizetype ChoiceLength(const QStringList& paths) {
+    qsizetype length = QFileInfo(paths.first()).absolutePath().size() + 2;
+    for (const QString& path : paths) length += QFileInfo(path).fileName().size() + 1;
+    return length;
+}
+
+QString HelpPage() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {dir + "/yardim.html", dir + "/../share/vesika/yardim.html"};
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path)) return QFileInfo(path).canonicalFilePath();
+    return candidates.first();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      m_library(library),
+      m_dialogs(dialogs),
+      m_pictures(std::make_unique<core::PictureList>(library, *this)) {
+    setObjectName("MainForm");
+    setWindowTitle(QStringLiteral("E-OKUL için öğrenci fotoğrafı düzenleyicisi"));
+    setWindowIcon(QApplication::windowIcon());
+    BuildActions();
+    BuildMenu();
+    BuildPanels();
+    resize(kInitialClientSize + QSize(0, menuBar()->sizeHint().height()));
+    FormCreate();
+}
+
+TMainForm::~TMainForm() { m_pictures->Clear(); }
+
+void TMainForm::FormCreate() {
+    if (m_library.Initialize(QString()) == facelib::kOk)
+        AppendLog(QStringLiteral("Yüz Tanıma Kütüphanesi Yüklendi"));
+    else
+        ShowMessage(QStringLiteral("Hata"), QStringLiteral("Yüz Tanıma Kütüphanesi Yüklenemedi"));
+    m_lbFaceList->SetRowHeight(144);
+    m_pictures->SetDetectionThreshold(5);
+    m_pictures->Clear();
+}
+
+QAction* TMainForm::Action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+void TMainForm::BuildActions() {
+    struct Spec {
+        const char* name;
+        const char* icon;
+        QString text;
+        QString hint;
+        void (TMainForm::*slot)();
+        bool faceCommand;
+    };
+    const Spec specs[] = {
+        {"EnrollPictures1", nullptr, "Resim Dosyalarını Aç", {}, &TMainForm::EnrollPictures1Click, false},
+        {"KkResimleriKaydet1", nullptr, "Küçük Resimleri Kaydet", {}, &TMainForm::KkResimleriKaydet1Click, true},
+        {"ClearDatabase1", nullptr, "Temizle", {}, &TMainForm::ClearDatabase1Click, true},
+        {"About1", nullptr, "Program Hakkında", {}, &TMainForm::About1Click, false},
+        {"Exit1", nullptr, "Programdan Çıkış", {}, &TMainForm::Exit1Click, false},
+        {"ToolButton2", "open", {}, "Resim dosyalarını aç", &TMainForm::EnrollPictures1Click, false},
+        {"ToolButton1", "save", {}, "Küçük resimleri kaydet", &TMainForm::KkResimleriKaydet1Click, true},
+        {"ToolButton3", "eraser", {}, "Temizle", &TMainForm::ClearDatabase1Click, true},
+        {"ToolButton9", "zoom-out", {}, {}, &TMainForm::ToolButton9Click, true},
+        {"ToolButton11", "zoom-in", {}, {}, &TMainForm::ToolButton11Click, true},
+        {"ToolButton13", "help-book", {}, {}, &TMainForm::ToolButton13Click, false},
+        {"ToolButton8", "exit", {}, "Programı Kapat", &TMainForm::Exit1Click, false},
+    };
+    for (const Spec& spec : specs) {
+        auto* action = new QAction(this);
+        action->setObjectName(spec.name);
+        action->setText(spec.text);
+        // Buttons without a hint show no tooltip at all.
+        action->setToolTip(spec.hint);
+        if (spec.icon) action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(spec.icon)));
+        connect(action, &QAction::triggered, this, spec.slot);
+        if (spec.faceCommand) {
+            action->setEnabled(false);
+            m_faceCommands << action;
+        }
+    }
+}
+
+void TMainForm::BuildMenu() {
+    QMenuBar* mnuMainMenu = menuBar();
+    mnuMainMenu->setObjectName("mnuMainMenu");
+    QMenu* file = mnuMainMenu->addMenu(QStringLiteral("Dosya"));
+    file->setObjectName("File1");
+    file->addAction(Action("EnrollPictures1"));
+    file->addAction(Action("KkResimleriKaydet1"));
+    file->addAction(Action("ClearDatabase1"));
+    file->addSeparator();
+    file->addAction(Action("About1"));
+    file->addSeparator();
+    file->addAction(Action("Exit1"));
+}
+
+void TMainForm::BuildToolBar(QWidget* panel) {
+    auto* bar = new QToolBar(panel);
+    bar->setObjectName("ToolBar1");
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    auto gap = [bar](const char* name, int width) {
+        auto* spacer = new QWidget(bar);
+        spacer->setObjectName(name);
+        spacer->setFixedWidth(width);
+        bar->addWidget(spacer);
+    };
+    gap("ToolButton4", 7);
+    bar->addAction(Action("ToolButton2"));
+    gap("ToolButton5", 5);
+    bar->addAction(Action("ToolButton1"));
+    gap("ToolButton6", 5);
+    bar->addAction(Action("ToolButton3"));
+    gap("ToolButton10", 5);
+    bar->addAction(Action("ToolButton9"));
+    gap("ToolButton12", 5);
+    bar->addAction(Action("ToolButton11"));
+    gap("ToolButton7", 35);
+    bar->addAction(Action("ToolButton13"));
+    gap("ToolButton14", 5);
+    bar->addAction(Action("ToolButton8"));
+}
+
+void TMainForm::BuildPanels() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    central->installEventFilter(this);
+
+    m_panel1 = RaisedPanel(central, "Panel1");
+    BuildToolBar(m_panel1);
+    m_pnlFaceList = RaisedPanel(central, "pnlFaceList");
+    m_pnlSourceImage = RaisedPanel(central, "pnlSourceImage");
+
+    m_imgSource = new PictureView(m_pnlSourceImage);
+    m_imgSource->setObjectName("imgSource");
+    m_paintBox1 = new CropFrame(*m_pictures, *m_imgSource, m_pnlSourceImage);
+    m_paintBox1->raise();
+
+    m_logMemo = new QPlainTextEdit(m_pnlSourceImage);
+    m_logMemo->setObjectName("LogMemo");
+    m_logMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_logMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_lbFaceList = new FaceList(m_pnlFaceList);
+    m_lbFaceList->SetThumbnailSource([this](int row) -> const QImage* {
+        const auto& records = m_pictures->FaceRecords();
+        if (row < 0 || row >= static_cast<int>(records.size()) || !records[row].Thumbnail) return nullptr;
+        return &*records[row].Thumbnail;
+    });
+    connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) LayOutPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::LayOutPanels() {
+    const QSize client = centralWidget()->size();
+    const int below = client.height() - kToolPanelHeight;
+    m_panel1->setGeometry(0, 0, client.width(), kToolPanelHeight);
+    m_panel1->findChild<QToolBar*>("ToolBar1")->setGeometry(1, 1, client.width() - 2, kToolPanelHeight - 4);
+
+    const int listPanelX = client.width() - kFaceListPanelWidth;
+    m_pnlFaceList->setGeometry(listPanelX, kToolPanelHeight, kFaceListPanelWidth, below);
+    // Docked right and wider than its panel: the panel clips its left edge.
+    m_lbFaceList->setGeometry(kFaceListPanelWidth - 1 - kFaceListWidth, 1, kFaceListWidth, below - 2);
+
+    m_pnlSourceImage->setGeometry(0, kToolPanelHeight, listPanelX, below);
+    const int innerWidth = std::max(0, listPanelX - 2);
+    const int innerHeight = std::max(0, below - 2);
+    m_imgSource->setGeometry(1, 1, innerWidth,
+                             std::clamp(innerHeight - kLogHeight, 0, kPictureViewHeight));
+    m_logMemo->setGeometry(1, 1 + innerHeight - kLogHeight, innerWidth, kLogHeight);
+}
+
+// --- commands ---
+
+void TMainForm::EnrollPictures1Click() {
+    const QStringList paths = m_dialogs.ChoosePictures(this, m_previousFirstFile);
+    if (paths.isEmpty() || ChoiceLength(paths) > kMaxChoiceLength) return;
+    m_previousFirstFile = paths.first();
+    // Export writes next to the pictures last chosen.
+    QDir::setCurrent(QFileInfo(paths.first()).absolutePath());
+    m_batchRunning = true;
+    core::EnrollPictures(*m_pictures, paths);
+    m_batchRunning = false;
+    if (m_closeAfterBatch) {
+        m_closeConfirmed = true;
+        close();
+    }
+}
+
+void TMainForm::KkResimleriKaydet1Click() { core::SaveThumbnails(*m_pictures); }
+
+void TMainForm::ClearDatabase1Click() {
+    m_pictures->Clear();
+    DeleteAllRows();
+    SetFaceCommandsEnabled(false);
+    m_pictures->RefreshSelection();
+}
+
+void TMainForm::ToolButton9Click() { core::ShrinkFrame(*m_pictures); }
+
+void TMainForm::ToolButton11Click() { core::GrowFrame(*m_pictures); }
+
+void TMainForm::lbFaceListClick() { m_pictures->RefreshSelection(); }
+
+void TMainForm::About1Click() {
+    auto* box = new TfAbout(this);
+    box->exec();
+}
+
+void TMainForm::ToolButton13Click() { m_dialogs.OpenUrl(QUrl::fromLocalFile(HelpPage())); }
+
+void TMainForm::Exit1Click() { close(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (m_closeConfirmed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!m_dialogs.ConfirmExit(this)) return;
+    // A batch being taken in runs to its end first.
+    if (m_batchRunning) {
+        m_closeAfterBatch = true;
+        return;
+    }
+    m_closeConfirmed = true;
+    event->accept();
+}
+
+// --- WindowPort ---
+
+QSize TMainForm::PictureViewSize() const { return m_imgSource->size(); }
+
+void TMainForm::ShowPicture(const QImage& picture) {
+    m_imgSource->SetPicture(picture);
+    m_paintBox1->update();
+}
+
+void TMainForm::ClearPicture() {
+    m_imgSource->ClearPicture();
+    m_paintBox1->update();
+}
+
+QRect TMainForm::FrameBounds() const { return m_paintBox1->geometry(); }
+
+void TMainForm::SetFrameBounds(const QRect& bounds) {
+    m_paintBox1->setGeometry(bounds);
+    m_paintBox1->update();
+}
+
+void TMainForm::HideFrame() { m_paintBox1->hide(); }
+
+void TMainForm::ShowFrame() { m_paintBox1->show(); }
+
+void TMainForm::AddRow(const QString& text) { m_lbFaceList->addItem(text); }
+
+void TMainForm::SelectRow(int row) { m_lbFaceList->SelectFromProgram(row); }
+
+int TMainForm::SelectedRow() const { return m_lbFaceList->currentRow(); }
+
+void TMainForm::DeleteRow(int row) { m_lbFaceList->RemoveRowFromProgram(row); }
+
+void TMainForm::DeleteAllRows() { m_lbFaceList->ClearFromProgram(); }
+
+int TMainForm::RowCount() const { return m_lbFaceList->count(); }
+
+void TMainForm::RepaintFaceList() { m_lbFaceList->viewport()->update(); }
+
+void TMainForm::AppendLog(const QString& line) { m_logMemo->appendPlainText(line); }
+
+void TMainForm::ShowMessage(const QString& caption, const QString& text) {
+    m_dialogs.Message(this, caption, text);
+}
+
+void TMainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+void TMainForm::SetWindowEnabled(bool enabled) {
+    // The frame stays enabled so a close asked for mid-batch still reaches us.
+    centralWidget()->setEnabled(enabled);
+    menuBar()->setEnabled(enabled);
+}
+
+void TMainForm::SetFaceCommandsEnabled(bool enabled) {
+    for (QAction* action : m_faceCommands) action->setEnabled(enabled);
+}
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "FaceLibrary.h"
+#include "PictureList.h"
+#include "WindowPort.h"
+
+class QAction;
+class QFrame;
+class QPlainTextEdit;
+
+namespace ui {
+
+class CropFrame;
+class Dialogs;
+class FaceList;
+class PictureView;
+
+// TMainForm: the program's window. It lays out the controls, wires the
+// commands to the core and is the core's WindowPort.
+class TMainForm : public QMainWindow, public core::WindowPort {
+    Q_OBJECT
+public:
+    TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    core::PictureList& Pictures() { return *m_pictures; }
+    PictureView* imgSource() const { return m_imgSource; }
+    CropFrame* PaintBox1() const { return m_paintBox1; }
+    FaceList* lbFaceList() const { return m_lbFaceList; }
+    QPlainTextEdit* LogMemo() const { return m_logMemo; }
+    QAction* Action(const QString& objectName) const;
+
+    // WindowPort
+    QSize PictureViewSize() const override;
+    void ShowPicture(const QImage& picture) override;
+    void ClearPicture() override;
+    QRect FrameBounds() const override;
+    void SetFrameBounds(const QRect& bounds) override;
+    void HideFrame() override;
+    void ShowFrame() override;
+    void AddRow(const QString& text) override;
+    void SelectRow(int row) override;
+    int SelectedRow() const override;
+    void DeleteRow(int row) override;
+    void DeleteAllRows() override;
+    int RowCount() const override;
+    void RepaintFaceList() override;
+    void AppendLog(const QString& line) override;
+    void ShowMessage(const QString& caption, const QString& text) override;
+    void ProcessPendingEvents() override;
+    void SetWindowEnabled(bool enabled) override;
+    void SetFaceCommandsEnabled(bool enabled) override;
+
+public slots:
+    void EnrollPictures1Click();
+    void KkResimleriKaydet1Click();
+    void ClearDatabase1Click();
+    void ToolButton9Click();
+    void ToolButton11Click();
+    void lbFaceListClick();
+    void About1Click();
+    void ToolButton13Click();
+    void Exit1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildActions();
+    void BuildMenu();
+    void BuildToolBar(QWidget* panel);
+    void BuildPanels();
+    void LayOutPanels();
+
+    facelib::FaceLibrary& m_library;
+    Dialogs& m_dialogs;
+    std::unique_ptr<core::PictureList> m_pictures;
+
+    QFrame* m_panel1 = nullptr;
+    QFrame* m_pnlSourceImage = nullptr;
+    QFrame* m_pnlFaceList = nullptr;
+    PictureView* m_imgSource = nullptr;
+    CropFrame* m_paintBox1 = nullptr;
+    QPlainTextEdit* m_logMemo = nullptr;
+    FaceList* m_lbFaceList = nullptr;
+    QList<QAction*> m_faceCommands;
+
+    QString m_previousFirstFile;
+    bool m_batchRunning = false;
+    bool m_closeAfterBatch = false;
+    bool m_closeConfirmed = false;
+};
+
+}  // namespace ui
