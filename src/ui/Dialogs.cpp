@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 
 namespace ui {
 
@@ -12,16 +13,22 @@ QStringList PictureFilePatterns() {
     return {"*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]", "*.[bB][mM][pP]"};
 }
 
+QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName("OpenDialogMulti");
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
+    dialog->setSizeGripEnabled(true);
+    if (!preselected.isEmpty()) dialog->selectFile(preselected);
+    return dialog;
+}
+
 QStringList QtDialogs::ChoosePictures(QWidget* parent, const QString& preselected) {
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter(QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
-    dialog.setSizeGripEnabled(true);
-    if (!preselected.isEmpty()) dialog.selectFile(preselected);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles();
+    std::unique_ptr<QFileDialog> dialog(MakePictureDialog(parent, preselected));
+    if (dialog->exec() != QDialog::Accepted) return {};
+    return dialog->selectedFiles();
 }
 
 void QtDialogs::Message(QWidget* parent, const QString& caption, const QString& text) {

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class QWidget;
+class QFileDialog;
 
 namespace ui {
 
@@ -28,6 +29,10 @@ public:
     bool ConfirmExit(QWidget* parent) override;
     void OpenUrl(const QUrl& url) override;
 };
+
+// The open dialog as the open command shows it: several existing picture
+// files, one filter, resizable, the previous choice's first file filled in.
+QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected);
 
 // Name filter patterns that match .jpg, .jpeg and .bmp in any letter case.
 QStringList PictureFilePatterns();

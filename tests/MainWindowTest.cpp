@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "CropFrame.h"
+#include "FaceList.h"
+#include "FakeDialogs.h"
+#include "Fixtures.h"
+#include "MainForm.h"
+#include "PictureView.h"
+#include "ScriptedFaceLibrary.h"
+
+namespace {
+
+QStringList LogLines(ui::TMainForm& form) {
+    return form.LogMemo()->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        m_form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+    }
+    void TearDown() override { QDir::setCurrent(m_previousDir); }
+
+    QString Picture(const QString& relative, int width = 705, int height = 476) {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
+        return path;
+    }
+    void Trigger(const char* action) { m_form.Action(action)->trigger(); }
+    QStringList EnabledActions() {
+        QStringList names;
+        for (QAction* a : m_form.findChildren<QAction*>())
+            if (!a->objectName().isEmpty() && a->isEnabled()) names << a->objectName();
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    ScriptedFaceLibrary m_library;
+    FakeDialogs m_dialogs;
+    ui::TMainForm m_form{m_library, m_dialogs};
+};
+
+const QStringList kAlwaysEnabled = {"About1", "EnrollPictures1", "Exit1", "ToolButton13",
+                                    "ToolButton2", "ToolButton8"};
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayout) {
+    EXPECT_EQ(LogLines(m_form), QStringList{"Yüz Tanıma Kütüphanesi Yüklendi"});
+    EXPECT_EQ(EnabledActions(), kAlwaysEnabled);
+    EXPECT_EQ(m_form.windowTitle(), "E-OKUL için öğrenci fotoğrafı düzenleyicisi");
+    EXPECT_EQ(m_form.lbFaceList()->count(), 0);
+    EXPECT_EQ(m_form.lbFaceList()->RowHeight(), 144);
+    EXPECT_EQ(m_form.Pictures().DetectionThreshold(), 5);
+
+    EXPECT_EQ(m_form.imgSource()->geometry(), QRect(1, 1, 705, 476));
+    EXPECT_EQ(m_form.LogMemo()->height(), 99);
+    EXPECT_GT(m_form.LogMemo()->y(), m_form.imgSource()->geometry().bottom());
+    EXPECT_EQ(m_form.findChild<QWidget*>("pnlFaceList")->width(), 146);
+    EXPECT_EQ(m_form.findChild<QWidget*>("Panel1")->height(), 33);
+    EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(8, 8, 109, 124));
+
+    QStringList menu;
+    for (QAction* a : m_form.menuBar()->actions().first()->menu()->actions())
+        menu << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(menu, QStringList({"Resim Dosyalarını Aç", "Küçük Resimleri Kaydet", "Temizle", "-",
+                                 "Program Hakkında", "-", "Programdan Çıkış"}));
+    QStringList hints;
+    for (const char* b : {"ToolButton2", "ToolButton1", "ToolButton3", "ToolButton9", "ToolButton11",
+                          "ToolButton13", "ToolButton8"})
+        hints << m_form.Action(b)->toolTip();
+    EXPECT_EQ(hints, QStringList({"Resim dosyalarını aç", "Küçük resimleri kaydet", "Temizle", "", "",
+                                  "", "Programı Kapat"}));
+}
+
+TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindow) {
+    m_form.resize(m_form.width() - 100, m_form.height());
+    QTest::qWait(20);
+    EXPECT_EQ(m_form.imgSource()->width(), 605);
+    EXPECT_EQ(m_form.findChild<QWidget*>("pnlFaceList")->width(), 146);
+}
+
+TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
+    const QString b = Picture("Sınıf 5-Ç/b.jpg"), a = Picture("Sınıf 5-Ç/a.jpg");
+    m_library.NoFace();
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{b, a};
+    QSignalSpy userSelections(m_form.lbFaceList(), &ui::FaceList::userSelected);
+    Trigger("ToolButton2");
+    EXPECT_EQ(userSelections.count(), 0);  // the program's own selections are not the user's
+
+    EXPECT_EQ(LogLines(m_form), QStringList({"Yüz Tanıma Kütüphanesi Yüklendi", "Taranıyor b.jpg",
+                                             "b.jpg: Yüz Bulunamadı.", "Taranıyor a.jpg",
+                                             "Dosya: a.jpg Tarandı"}));
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    ASSERT_EQ(m_form.lbFaceList()->count(), 1);
+    EXPECT_EQ(m_form.lbFaceList()->item(0)->text(), "a.jpg");
+    EXPECT_EQ(m_form.lbFaceList()->currentRow(), 0);
+    EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
+    EXPECT_TRUE(m_form.PaintBox1()->isVisible());
+    EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(705, 476));
+    EXPECT_EQ(EnabledActions().size(), 12);
+    EXPECT_TRUE(m_form.centralWidget()->isEnabled());
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(a).absolutePath());
+
+    Trigger("ToolButton9");
+    EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(234, 124, 132, 152));
+    Trigger("ToolButton11");
+    EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
+
+    Trigger("KkResimleriKaydet1");
+    EXPECT_EQ(LogLines(m_form).last(), "(r)a.jpg Kaydedildi...");
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("Sınıf 5-Ç/(r)a.jpg")));
+
+    // The next open dialog starts with the first file of this choice.
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(m_dialogs.preselected, QStringList({"", b}));
+}
+
+TEST_F(MainWindowTest, Clear_EmptiesTheListAndDisablesTheFaceCommands) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(200, 200, 80);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+    Trigger("EnrollPictures1");
+    ASSERT_EQ(m_form.lbFaceList()->count(), 2);
+
+    Trigger("ToolButton3");
+    EXPECT_EQ(m_form.lbFaceList()->count(), 0);
+    EXPECT_TRUE(m_form.Pictures().FaceRecords().empty());
+    EXPECT_EQ(EnabledActions(), kAlwaysEnabled);
+    EXPECT_TRUE(m_form.imgSource()->Picture().isNull());
+    EXPECT_FALSE(m_form.PaintBox1()->isVisible());
+    EXPECT_EQ(m_library.LiveImageCount(), 0);
+}
+
+TEST_F(MainWindowTest, SelectingARow_ShowsThatPictureAndItsFrame) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(100, 100, 50);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg", 400, 300)};
+    Trigger("EnrollPictures1");
+    const size_t copies = m_library.copies.size();
+
+    // A user's click on row 0.
+    QListWidget* list = m_form.lbFaceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(705, 476));
+    EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
+    EXPECT_EQ(m_library.copies.size(), copies);  // selection does not recut
+}
+
+TEST_F(MainWindowTest, KeyboardSearch_SelectsByFileNameAndAPauseStartsAgain) {
+    const QStringList names = {"ahmet.jpg", "ayşe.jpg", "Mehmet.jpg", "mert.jpg"};
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        m_library.Face(100 + 10 * i, 100, 60);
+        paths << Picture(names[i]);
+    }
+    m_dialogs.choices << paths;
+    Trigger("EnrollPictures1");
+    QListWidget* list = m_form.lbFaceList();
+    list->setFocus();
+    const int ahmetLeft = 100 - 42;
+
+    QTest::keyClicks(list, "me");
+    EXPECT_EQ(list->currentRow(), 2);  // letter case ignored
+    EXPECT_EQ(m_form.PaintBox1()->x(), 120 - 42);
+    QTest::keyClicks(list, "r");  // quick: "mer"
+    EXPECT_EQ(list->currentRow(), 3);
+    QTest::qWait(ui::FaceList::kSearchPauseMs + 100);
+    QTest::keyClicks(list, "a");  // a new prefix
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(m_form.PaintBox1()->x(), ahmetLeft);
+    QTest::keyClicks(list, "y");
+    EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, RowDrawing_OnlyTheThumbnailAtSixteenEight) {
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg")};
+    Trigger("EnrollPictures1");
+    QListWidget* list = m_form.lbFaceList();
+    list->clearFocus();
+    m_form.setFocus();
+    QTest::qWait(20);
+    const QImage row = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage& thumb = *m_form.Pictures().FaceRecords()[0].Thumbnail;
+    const QRect rowRect = list->visualItemRect(list->item(0));
+    const QPoint at = rowRect.topLeft() + QPoint(16, 8);
+    for (QPoint p : {QPoint(0, 0), QPoint(50, 50), QPoint(104, 119), QPoint(100, 5)})
+        EXPECT_EQ(row.pixelColor(at + p), thumb.pixelColor(p)) << p.x() << "," << p.y();
+    // Outside the thumbnail everything is the list's plain background: no highlight, no text.
+    const QColor background = row.pixelColor(rowRect.topLeft() + QPoint(3, 3));
+    for (int y = rowRect.top(); y <= rowRect.bottom(); ++y)
+        for (int x = rowRect.left(); x <= std::min(rowRect.right(), row.width() - 1); ++x) {
+            if (QRect(at, thumb.size()).contains(x, y)) continue;
+            ASSERT_EQ(row.pixelColor(x, y), background) << x << "," << y;
+        }
+}
+
+TEST_F(MainWindowTest, Close_DecliningKeepsEverythingAcceptingCloses) {
+    m_dialogs.exitAnswers << false;
+    Trigger("Exit1");
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    EXPECT_TRUE(m_form.isVisible());
+
+    m_dialogs.exitAnswers << true;
+    m_form.close();  // the window manager's close goes the same way
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(300, 200, 100);
+    m_library.Face(300, 200, 100);
+    m_dialogs.exitAnswers << true;
+    // The close arrives while the first picture's events are processed.
+    bool asked = false;
+    QObject::connect(m_form.LogMemo(), &QPlainTextEdit::textChanged, &m_form, [&] {
+        if (!asked && m_form.LogMemo()->toPlainText().contains("Taranıyor a.jpg")) {
+            asked = true;
+            QMetaObject::invokeMethod(&m_form, "close", Qt::QueuedConnection);
+        }
+    });
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    EXPECT_EQ(m_form.lbFaceList()->count(), 3);
+    EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
+    for (const char* name : {"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg", "e.png", "f.txt"})
+        fixtures::WriteFile(m_dir.filePath(name), "x");
+    std::unique_ptr<QFileDialog> dialog(ui::MakePictureDialog(nullptr, QString()));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setDirectory(m_dir.path());
+    dialog->show();
+    QListView* view = dialog->findChild<QListView*>("listView");
+    ASSERT_TRUE(view);
+    QStringList shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = [&] {
+        QStringList names;
+        QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r) names << model->index(r, 0, root).data().toString();
+        names.sort();
+        return names;
+    }()).size() == 4, 5000);
+    EXPECT_EQ(shown, QStringList({"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg"}));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
+}
+
+TEST_F(MainWindowTest, OpenCommand_AChoiceTooLongForTheDialogDoesNothing) {
+    QStringList paths;
+    const QString longName = QString(200, QChar('x')) + ".jpg";
+    for (int i = 0; i < 330; ++i) paths << m_dir.filePath(QString::number(i) + longName);
+    m_dialogs.choices << paths;
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(LogLines(m_form).size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    EXPECT_EQ(m_library.detectCalls, 0);
+}

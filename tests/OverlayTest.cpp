@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "About.h"
+#include "CropFrame.h"
+#include "FaceList.h"
+#include "FakeDialogs.h"
+#include "Fixtures.h"
+#include "MainForm.h"
+#include "PictureView.h"
+#include "ScriptedFaceLibrary.h"
+
+namespace {
+
+class OverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        m_form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+    }
+    void TearDown() override { QDir::setCurrent(m_previousDir); }
+
+    // Takes in one 705 x 476 quadrant picture with a face of the given width.
+    void TakeIn(int centerX, int centerY, int width) {
+        const QString path = m_dir.filePath("a.jpg");
+        ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(705, 476))));
+        m_library.Face(centerX, centerY, width);
+        m_dialogs.choices << QStringList{path};
+        m_form.Action("EnrollPictures1")->trigger();
+        ASSERT_EQ(m_form.lbFaceList()->count(), 1);
+        m_library.copies.clear();
+    }
+
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* frame = Frame();
+        QMouseEvent event(type, QPointF(at), QPointF(frame->mapTo(frame->window(), at)),
+                          QPointF(frame->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(frame, &event);
+    }
+    void Press(QPoint at, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonPress, at, b, b); }
+    void Move(QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+        Send(QEvent::MouseMove, at, Qt::NoButton, held);
+    }
+    void Release(QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+        Send(QEvent::MouseButtonRelease, at, b, Qt::NoButton);
+    }
+    QWidget* Frame() { return m_form.PaintBox1(); }
+    QImage Grab() { return Frame()->grab().toImage().convertToFormat(QImage::Format_RGB888); }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    ScriptedFaceLibrary m_library;
+    FakeDialogs m_dialogs;
+    ui::TMainForm m_form{m_library, m_dialogs};
+};
+
+const QColor kLime(0, 255, 0), kYellow(255, 255, 0);
+
+}  // namespace
+
+TEST_F(OverlayTest, EmptyList_PaintsNothingAndMouseChangesNothing) {
+    const QImage image = Grab();
+    const QColor first = image.pixelColor(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ASSERT_EQ(image.pixelColor(x, y), first);
+    EXPECT_NE(first, kLime);
+    Press({10, 10});
+    Move({40, 40});
+    Release({40, 40});
+    EXPECT_EQ(Frame()->geometry(), QRect(8, 8, 109, 124));
+    EXPECT_EQ(m_library.detectCalls, 0);
+}
+
+TEST_F(OverlayTest, Outline_YellowWhileHeldLimeAfter_PictureBeneathInside) {
+    TakeIn(300, 200, 100);  // frame (230, 120) 140 x 160 over the quadrant corner (352, 238)
+    QImage idle = Grab();
+    EXPECT_EQ(idle.pixelColor(0, 0), kLime);
+    EXPECT_EQ(idle.pixelColor(139, 159), kLime);
+    EXPECT_EQ(idle.pixelColor(70, 0), kLime);
+    // Inside, the picture pixel that lies beneath: the view is at (1, 1) in the panel.
+    const QImage& picture = m_form.imgSource()->Picture();
+    for (QPoint p : {QPoint(10, 10), QPoint(130, 10), QPoint(10, 150), QPoint(130, 150)})
+        EXPECT_EQ(idle.pixelColor(p), picture.pixelColor(p + QPoint(230 - 1, 120 - 1)));
+
+    Press({20, 20});
+    EXPECT_EQ(Grab().pixelColor(0, 0), kYellow);
+    Release({20, 20});
+    EXPECT_EQ(Grab().pixelColor(0, 0), kLime);
+}
+
+TEST_F(OverlayTest, Drag_MovesTheCentreAndRecutsOncePerMove) {
+    TakeIn(300, 200, 100);
+    Press({20, 20});
+    Move({30, 25});
+    EXPECT_EQ(Frame()->pos(), QPoint(240, 125));
+    // The start point stays; the frame moved, so (25, 25) is 5 right of it now.
+    Move({25, 25});
+    EXPECT_EQ(Frame()->pos(), QPoint(245, 130));
+    Release({25, 25});
+    EXPECT_EQ(m_library.copies, (std::vector<QRect>{QRect(240, 125, 140, 160), QRect(245, 130, 140, 160)}));
+    const auto& face = m_form.Pictures().FaceRecords()[0].FacePosition;
+    EXPECT_EQ(QPoint(face.CenterX, face.CenterY), QPoint(315, 210));
+    EXPECT_FALSE(m_form.Pictures().FrameDragging());
+}
+
+TEST_F(OverlayTest, Drag_StopsAtOneFromTheTopLeftAndInsideTheView) {
+    TakeIn(300, 200, 100);
+    Press({5, 5});
+    Move({-400, -400});
+    EXPECT_EQ(Frame()->pos(), QPoint(1, 1));
+    Move({5000, 5000});  // the left button holds the mouse: far outside still counts
+    EXPECT_EQ(Frame()->pos(), QPoint(705 - 140, 476 - 160));
+    Release({5000, 5000});
+    EXPECT_EQ(m_library.copies.back(), QRect(565, 316, 140, 160));
+}
+
+TEST_F(OverlayTest, FrameLargerThanTheView_DragEndsAtZeroOrBelow_GrowingIsNotLimited) {
+    TakeIn(350, 240, 600);  // 840 x 960: larger than the view both ways
+    EXPECT_EQ(Frame()->geometry(), QRect(350 - 420, 240 - 480, 840, 960));  // not limited
+    m_form.Action("ToolButton11")->trigger();
+    EXPECT_LT(Frame()->x(), -70);  // growing is not limited either
+    Press({500, 500});
+    Move({501, 501});
+    EXPECT_LE(Frame()->x(), 0);
+    EXPECT_LE(Frame()->y(), 0);
+    EXPECT_EQ(Frame()->x(), 705 - Frame()->width());
+    EXPECT_EQ(Frame()->y(), 476 - Frame()->height());
+    Release({501, 501});
+}
+
+TEST_F(OverlayTest, RightButtonDrag_FollowsOnlyOverTheFrame) {
+    TakeIn(300, 200, 100);
+    Press({20, 20}, Qt::RightButton);
+    Move({25, 20}, Qt::RightButton);
+    EXPECT_EQ(Frame()->pos(), QPoint(235, 120));
+    Move({400, 20}, Qt::RightButton);  // the pointer left the frame
+    EXPECT_EQ(Frame()->pos(), QPoint(235, 120));
+    Release({400, 20}, Qt::RightButton);  // released outside: the drag goes on
+    EXPECT_TRUE(m_form.Pictures().FrameDragging());
+    Move({25, 20}, Qt::NoButton);  // back over the frame
+    EXPECT_EQ(Frame()->pos(), QPoint(240, 120));
+    Release({25, 20}, Qt::RightButton);
+    EXPECT_FALSE(m_form.Pictures().FrameDragging());
+    Move({40, 40}, Qt::NoButton);
+    EXPECT_EQ(Frame()->pos(), QPoint(240, 120));
+}
+
+TEST_F(OverlayTest, HiddenFrameTakesNoInput) {
+    TakeIn(300, 200, 100);
+    m_form.Action("ClearDatabase1")->trigger();
+    EXPECT_FALSE(Frame()->isVisible());
+    QTest::mousePress(m_form.imgSource(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_FALSE(m_form.Pictures().FrameDragging());
+}
+
+TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
+    QPointer<ui::TfAbout> box = new ui::TfAbout();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->size(), QSize(557, 273));
+    EXPECT_EQ(box->minimumSize(), box->maximumSize());
+    EXPECT_EQ(box->windowTitle(), "Program Hakkında");
+    EXPECT_FALSE(box->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    auto text = [&](const char* name) { return box->findChild<QLabel*>(name)->text(); };
+    EXPECT_EQ(text("Label2"), "Programın amacı e-okul için öğrenci fotoğraflarının otomatik olarak uygun boyutlarda hazırlanmasıdır.");
+    EXPECT_EQ(text("Label3"), "\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program resimlerdeki yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye olanak sağlar.");
+    EXPECT_EQ(text("Label4"), "Görüş, öneri ve sorularınız için iletişim adresi");
+    EXPECT_EQ(box->findChild<QLabel*>("Label4")->pos(), QPoint(52, 134));
+    EXPECT_FALSE(box->findChild<QLabel*>("Image1")->pixmap().isNull());
+    QPushButton* ok = box->findChild<QPushButton*>("Button1");
+    EXPECT_EQ(ok->text(), "Tamam");
+    EXPECT_EQ(ok->geometry(), QRect(456, 233, 75, 25));
+    // The one-line labels fit their text in this font.
+    for (const char* name : {"Label4", "Label5", "Label1"}) {
+        QLabel* label = box->findChild<QLabel*>(name);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+        EXPECT_LE(label->geometry().right(), 557) << name;
+    }
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box && box->isVisible());
+    ok->click();
+    QTest::qWait(20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());  // each showing uses a fresh box
+}
+
+TEST(WebPage, OpensTheInstalledHelpPage) {
+    ScriptedFaceLibrary library;
+    FakeDialogs dialogs;
+    ui::TMainForm form(library, dialogs);
+    form.Action("ToolButton13")->trigger();
+    ASSERT_EQ(dialogs.opened.size(), 1);
+    const QUrl url = dialogs.opened[0];
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(url.toLocalFile().endsWith("yardim.html"));
+    EXPECT_TRUE(fixtures::ReadFile(url.toLocalFile()).contains("(r)"));
+}

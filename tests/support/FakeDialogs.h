@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+#include "Dialogs.h"
+
+// Answers the window's dialogs from a script and records what was asked.
+class FakeDialogs : public ui::Dialogs {
+public:
+    QList<QStringList> choices;  // one per open command; cancelled when none is left
+    QStringList preselected;     // what each open dialog was given
+    QStringList messages;        // "caption|text"
+    QList<bool> exitAnswers;     // refused when none is left
+    int exitQuestions = 0;
+    QList<QUrl> opened;
+
+    QStringList ChoosePictures(QWidget*, const QString& pre) override {
+        preselected << pre;
+        return choices.isEmpty() ? QStringList() : choices.takeFirst();
+    }
+    void Message(QWidget*, const QString& caption, const QString& text) override {
+        messages << caption + "|" + text;
+    }
+    bool ConfirmExit(QWidget*) override {
+        ++exitQuestions;
+        return exitAnswers.isEmpty() ? false : exitAnswers.takeFirst();
+    }
+    void OpenUrl(const QUrl& url) override { opened << url; }
+};
