@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #include "Dialogs.h"
 #include "MainForm.h"
@@ -10,6 +13,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("vesika");
     QApplication::setWindowIcon(QIcon(":/icons/vesika.svg"));
+    // Every text the user sees is Turkish, the toolkit's own dialogs included.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     facelib::OpenCvFaceLibrary library;
     ui::QtDialogs dialogs;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "Dialogs.h"
+
 namespace ui {
 namespace {
 
@@ -31,6 +33,7 @@ TfAbout::TfAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("fAbout");
+    setFont(ProgramFont());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Program Hakkında"));
     setFixedSize(kClientSize);

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPushButton>
 #include <memory>
@@ -11,6 +12,12 @@ namespace ui {
 QStringList PictureFilePatterns() {
     // Phones write IMG_0001.JPG; the filter must not depend on letter case.
     return {"*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]", "*.[bB][mM][pP]"};
+}
+
+QFont ProgramFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(11);
+    return font;
 }
 
 QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -33,6 +34,10 @@ public:
 // The open dialog as the open command shows it: several existing picture
 // files, one filter, resizable, the previous choice's first file filled in.
 QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected);
+
+// The system's sans serif at the pixel size of the 8-point font the layout
+// was measured in, so texts fit their places.
+QFont ProgramFont();
 
 // Name filter patterns that match .jpg, .jpeg and .bmp in any letter case.
 QStringList PictureFilePatterns();

@@ -65,6 +65,7 @@ TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* p
       m_dialogs(dialogs),
       m_pictures(std::make_unique<core::PictureList>(library, *this)) {
     setObjectName("MainForm");
+    setFont(ProgramFont());
     setWindowTitle(QStringLiteral("E-OKUL için öğrenci fotoğrafı düzenleyicisi"));
     setWindowIcon(QApplication::windowIcon());
     BuildActions();
