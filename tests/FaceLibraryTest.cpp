@@ -165,7 +165,8 @@ TEST_F(FaceLibraryTest, Load_FailsQuicklyOnAnythingElse) {
         {Write("text.jpg", "just some words, not a picture"), "not an image"},
         {Write("png.jpg", fixtures::ReadFile(m_dir.filePath("picture.png"))), "PNG content"},
         {Write("huge.jpg", huge), "header over 250 megapixels"},
-        {Write("header-only.jpg", huge.left(sof + 20)), "JPEG cut after its header"},
+        {Write("header-only.jpg", fixtures::MakeJpeg(fixtures::Quadrants(16, 16)).left(sof + 19)),
+         "JPEG cut before its image data"},
     };
     for (const auto& [path, label] : cases) {
         SCOPED_TRACE(label);
@@ -199,6 +200,40 @@ TEST_F(FaceLibraryTest, Resize_GivesRoundedSizeOfAtLeastOnePixel) {
         m_library.FreeImage(dst);
     }
     m_library.FreeImage(src);
+}
+
+TEST_F(FaceLibraryTest, Resize_ReportsImageDataThatDoesNotDecode) {
+    ImageHandle src = 0, dst = 0;
+    // Its markers are sound, so it loads; the data fails when decoded.
+    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("broken.jpg", fixtures::JpegBrokenInItsScan())), 0);
+    m_library.CreateEmptyImage(&dst);
+    EXPECT_NE(m_library.ResizeImage(src, 0.5, dst), 0);
+    facelib::TFacePosition face;
+    EXPECT_NE(m_library.DetectFace(src, &face), 0);
+    m_library.FreeImage(src);
+    m_library.FreeImage(dst);
+}
+
+TEST_F(FaceLibraryTest, Resize_DecodesJpegAtAReducedScaleWithTheSameResult) {
+    // 1600 x 1200 to 400 x 300 decodes at a quarter; the colours and the
+    // orientation must come out as from a full decode.
+    const QByteArray turned = fixtures::WithExifOrientation(fixtures::MakeJpeg(fixtures::Quadrants(1600, 1200)), 6);
+    ImageHandle src = 0, dst = 0;
+    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("big.jpg", turned)), 0);
+    int w = 0, h = 0;
+    m_library.GetImageWidth(src, &w);
+    m_library.GetImageHeight(src, &h);
+    EXPECT_EQ(QSize(w, h), QSize(1200, 1600));
+    m_library.CreateEmptyImage(&dst);
+    ASSERT_EQ(m_library.ResizeImage(src, 0.25, dst), 0);
+    QImage out;
+    m_library.SaveImageToBitmap(dst, &out);
+    ASSERT_EQ(out.size(), QSize(300, 400));
+    std::vector<QColor> got = QuadrantSamples(out);
+    const int shown[] = {2, 0, 3, 1};
+    for (int q = 0; q < 4; ++q) EXPECT_TRUE(Near(got[q], fixtures::QuadrantColour(shown[q]), 12)) << q;
+    m_library.FreeImage(src);
+    m_library.FreeImage(dst);
 }
 
 TEST_F(FaceLibraryTest, Resize_AveragesWhenShrinking) {

@@ -110,21 +110,25 @@ TEST_F(IntakeTest, FacelessFile_BoxWhenAloneLogLineInALargerBatch) {
 TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     m_library.Face(300, 200, 100);
     m_library.Face(100, 100, 60);
+    const QString brokenInside = m_dir.filePath("içi bozuk.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(brokenInside, fixtures::JpegBrokenInItsScan()));
     core::EnrollPictures(m_pictures, {Picture("a.jpg"), Broken("bozuk.jpg"), Picture("c.jpg"),
-                                      Broken("yine bozuk.jpg")});
+                                      Broken("yine bozuk.jpg"), brokenInside});
 
     EXPECT_EQ(m_window.messages, QStringList({"Hata|Dosya Yüklenirken Hata Oluştu",
+                                              "Hata|Dosya Yüklenirken Hata Oluştu",
                                               "Hata|Dosya Yüklenirken Hata Oluştu"}));
-    // No log line names a file that did not load.
+    // No log line names a file that did not load, but for the one whose data
+    // broke off only once decoding began.
     EXPECT_EQ(m_window.log, QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı", "Taranıyor c.jpg",
-                                         "Dosya: c.jpg Tarandı"}));
+                                         "Dosya: c.jpg Tarandı", "Taranıyor içi bozuk.jpg"}));
     EXPECT_EQ(m_window.rows, QStringList({"a.jpg", "c.jpg"}));
     ASSERT_EQ(Entries(), 2);
     EXPECT_EQ(m_window.selected, 1);  // the last entry
     EXPECT_EQ(Entry(1).FacePosition.CenterX, 100);
     // The batch went on after each failure and gave the window back after every file.
-    EXPECT_EQ(m_window.journal.count("enable window"), 4);
-    EXPECT_EQ(m_window.journal.count("disable window"), 4);
+    EXPECT_EQ(m_window.journal.count("enable window"), 5);
+    EXPECT_EQ(m_window.journal.count("disable window"), 5);
     EXPECT_TRUE(m_window.windowEnabled);
     EXPECT_EQ(m_library.LiveImageCount(), 2);
 }

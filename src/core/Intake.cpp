@@ -42,8 +42,15 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     library.GetImageHeight(loaded, &height);
     const double ratio = FitRatio(width, height, window.PictureViewSize());
     library.CreateEmptyImage(&records[n].ScaledImage);
-    library.ResizeImage(loaded, ratio, records[n].ScaledImage);
+    const facelib::Status scaled = library.ResizeImage(loaded, ratio, records[n].ScaledImage);
     library.FreeImage(loaded);
+    // A picture whose data breaks off fatally is found only when it is decoded
+    // for the resize; it is a file that did not load, not one without a face.
+    if (scaled != facelib::kOk) {
+        window.ShowMessage(kErrorCaption, QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
+        RemoveFailed(pictures, n, false);
+        return;
+    }
 
     window.HideFrame();
     QImage bitmap;

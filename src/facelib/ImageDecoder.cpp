@@ -1,5 +1,6 @@
 #include "ImageDecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <opencv2/imgcodecs.hpp>
 
@@ -18,7 +19,36 @@ bool IsStartOfFrame(unsigned marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The orientation tag of an EXIF block (its payload after the APP1 length).
+int ExifOrientation(const QByteArray& b, qsizetype start, qsizetype length) {
+    if (length < 14 || b.mid(start, 6) != QByteArray("Exif\0\0", 6)) return 1;
+    const qsizetype tiff = start + 6;
+    const qsizetype end = start + length;
+    const bool little = b[tiff] == 'I';
+    auto u16 = [&](qsizetype i) -> unsigned {
+        if (i + 2 > end) return 0;
+        return little ? (Byte(b, i) | Byte(b, i + 1) << 8) : Be16(b, i);
+    };
+    auto u32 = [&](qsizetype i) -> std::uint32_t {
+        if (i + 4 > end) return 0;
+        return little ? Le32(b, i) : (std::uint32_t(Be16(b, i)) << 16 | Be16(b, i + 2));
+    };
+    const std::uint32_t ifd = u32(tiff + 4);
+    if (ifd < 8 || tiff + ifd + 2 > end) return 1;
+    const unsigned entries = u16(tiff + ifd);
+    for (unsigned e = 0; e < entries; ++e) {
+        const qsizetype entry = tiff + ifd + 2 + 12 * qsizetype(e);
+        if (entry + 12 > end) break;
+        if (u16(entry) == 0x0112) {
+            const unsigned value = u16(entry + 8);
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
+}
+
 ImageHeader ReadJpegHeader(const QByteArray& b) {
+    int orientation = 1;
     qsizetype i = 2;
     while (i + 4 <= b.size()) {
         if (Byte(b, i) != 0xFF) return {};
@@ -34,10 +64,12 @@ ImageHeader ReadJpegHeader(const QByteArray& b) {
         if (marker == 0xD9 || marker == 0xDA) return {};  // image data before any frame header
         unsigned length = Be16(b, i + 2);
         if (length < 2) return {};
+        if (marker == 0xE1 && orientation == 1)
+            orientation = ExifOrientation(b, i + 4, std::min<qsizetype>(length - 2, b.size() - i - 4));
         if (IsStartOfFrame(marker)) {
             if (i + 9 > b.size()) return {};
             return {ImageFormat::Jpeg, static_cast<int>(Be16(b, i + 7)),
-                    static_cast<int>(Be16(b, i + 5))};
+                    static_cast<int>(Be16(b, i + 5)), orientation};
         }
         i += 2 + length;
     }
@@ -70,7 +102,38 @@ ImageHeader ReadImageHeader(const QByteArray& bytes) {
     return {};
 }
 
-bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr) {
+int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight) {
+    if (header.format != ImageFormat::Jpeg) return 1;
+    const int width = header.Turned() ? shownHeight : shownWidth;
+    const int height = header.Turned() ? shownWidth : shownHeight;
+    for (int k : {8, 4, 2})
+        if ((header.width + k - 1) / k >= width && (header.height + k - 1) / k >= height) return k;
+    return 1;
+}
+
+bool HasJpegScan(const QByteArray& b) {
+    qsizetype i = 2;
+    while (i + 4 <= b.size()) {
+        if (Byte(b, i) != 0xFF) return false;
+        const unsigned marker = Byte(b, i + 1);
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA) return true;
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9) return false;
+        const unsigned length = Be16(b, i + 2);
+        if (length < 2) return false;
+        i += 2 + length;
+    }
+    return false;
+}
+
+bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, int reduction) {
     ImageHeader header = ReadImageHeader(bytes);
     if (header.format == ImageFormat::Unknown || header.width <= 0 || header.height <= 0)
         return false;
@@ -80,7 +143,11 @@ bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr) {
                     const_cast<char*>(bytes.constData()));
     cv::Mat decoded;
     try {
-        decoded = cv::imdecode(encoded, cv::IMREAD_COLOR);
+        const int flags = reduction == 8   ? cv::IMREAD_REDUCED_COLOR_8
+                          : reduction == 4 ? cv::IMREAD_REDUCED_COLOR_4
+                          : reduction == 2 ? cv::IMREAD_REDUCED_COLOR_2
+                                           : cv::IMREAD_COLOR;
+        decoded = cv::imdecode(encoded, flags);
     } catch (const cv::Exception&) {
         return false;
     }

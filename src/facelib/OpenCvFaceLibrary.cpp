@@ -26,11 +26,32 @@ QString ExecutableDir() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+// An image the library holds. A JPEG stays encoded until the first operation
+// that needs its pixels, so a resize can decode it straight at a reduced scale.
+struct Image {
+    cv::Mat pixels;       // 8-bit BGR
+    QByteArray encoded;   // a JPEG not decoded yet
+    ImageHeader header;   // of the encoded JPEG
+
+    int Width() const { return encoded.isEmpty() ? pixels.cols : header.ShownWidth(); }
+    int Height() const { return encoded.isEmpty() ? pixels.rows : header.ShownHeight(); }
+    // The full-size pixels, decoding them now if needed; nullptr if that fails.
+    cv::Mat* Pixels() {
+        if (!encoded.isEmpty()) {
+            cv::Mat decoded;
+            if (!DecodeImage(encoded, &decoded)) return nullptr;
+            pixels = std::move(decoded);
+            encoded.clear();
+        }
+        return &pixels;
+    }
+};
+
 }  // namespace
 
 struct OpenCvFaceLibrary::Impl {
     OpenCvOptions options;
-    std::unordered_map<ImageHandle, cv::Mat> images;
+    std::unordered_map<ImageHandle, Image> images;
     ImageHandle nextHandle = 1;
     bool initialized = false;
     BlazeFaceDetector blazeFace;
@@ -39,14 +60,20 @@ struct OpenCvFaceLibrary::Impl {
     int internalWidth = 384;
     int threshold = 5;
 
-    cv::Mat* Find(ImageHandle h) {
+    Image* Find(ImageHandle h) {
         auto it = images.find(h);
         return it == images.end() ? nullptr : &it->second;
     }
-    ImageHandle Add(cv::Mat mat) {
+    // The decoded pixels of an image; nullptr for an unknown handle or a
+    // picture that does not decode.
+    cv::Mat* Pixels(ImageHandle h) {
+        Image* image = Find(h);
+        return image ? image->Pixels() : nullptr;
+    }
+    ImageHandle Add(Image image) {
         while (nextHandle <= 0 || images.count(nextHandle)) ++nextHandle;
         ImageHandle h = nextHandle++;
-        images.emplace(h, std::move(mat));
+        images.emplace(h, std::move(image));
         return h;
     }
 };
@@ -92,58 +119,79 @@ Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& p
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return kFailed;
     // Read the header first so a huge or foreign file costs no more than that.
-    QByteArray head = file.peek(64 * 1024);
-    ImageHeader header = ReadImageHeader(head);
+    const ImageHeader header = ReadImageHeader(file.peek(256 * 1024));
     if (header.format == ImageFormat::Unknown ||
         static_cast<long long>(header.width) * header.height > kMaxImagePixels)
         return kFailed;
-    cv::Mat bgr;
-    if (!DecodeImage(file.readAll(), &bgr)) return kFailed;
-    *image = m_impl->Add(std::move(bgr));
+    Image loaded;
+    if (header.format == ImageFormat::Jpeg) {
+        // Decoded later, at the scale the first resize needs; the markers up to
+        // the image data are checked now so a stub of a file fails here.
+        loaded.encoded = file.readAll();
+        loaded.header = header;
+        if (!HasJpegScan(loaded.encoded)) return kFailed;
+    } else if (!DecodeImage(file.readAll(), &loaded.pixels)) {
+        return kFailed;
+    }
+    *image = m_impl->Add(std::move(loaded));
     return kOk;
 }
 
 Status OpenCvFaceLibrary::GetImageWidth(ImageHandle image, int* width) {
-    cv::Mat* m = m_impl->Find(image);
+    Image* m = m_impl->Find(image);
     if (!m || !width) return kBadHandle;
-    *width = m->cols;
+    *width = m->Width();
     return kOk;
 }
 
 Status OpenCvFaceLibrary::GetImageHeight(ImageHandle image, int* height) {
-    cv::Mat* m = m_impl->Find(image);
+    Image* m = m_impl->Find(image);
     if (!m || !height) return kBadHandle;
-    *height = m->rows;
+    *height = m->Height();
     return kOk;
 }
 
 Status OpenCvFaceLibrary::CreateEmptyImage(ImageHandle* image) {
     if (!image) return kBadArgument;
-    *image = m_impl->Add(cv::Mat());
+    *image = m_impl->Add(Image());
     return kOk;
 }
 
 Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio, ImageHandle destination) {
-    cv::Mat* src = m_impl->Find(source);
-    cv::Mat* dst = m_impl->Find(destination);
+    Image* src = m_impl->Find(source);
+    Image* dst = m_impl->Find(destination);
     if (!src || !dst) return kBadHandle;
-    if (src->empty() || !std::isfinite(ratio) || ratio <= 0) return kBadArgument;
-    const double w = std::max(1.0, std::round(src->cols * ratio));
-    const double h = std::max(1.0, std::round(src->rows * ratio));
+    if (src->Width() <= 0 || !std::isfinite(ratio) || ratio <= 0) return kBadArgument;
+    const double w = std::max(1.0, std::round(src->Width() * ratio));
+    const double h = std::max(1.0, std::round(src->Height() * ratio));
     if (w * h > kMaxResultPixels) return kBadArgument;
     const cv::Size size(static_cast<int>(w), static_cast<int>(h));
-    const bool shrinking = size.width <= src->cols && size.height <= src->rows;
+
+    // A JPEG still encoded decodes straight at the smallest scale the result
+    // allows; that decode lives only as long as this call.
+    cv::Mat reduced;
+    const cv::Mat* from = &src->pixels;
+    if (!src->encoded.isEmpty()) {
+        const int reduction = ReductionFor(src->header, size.width, size.height);
+        if (!DecodeImage(src->encoded, &reduced, reduction)) return kFailed;
+        from = &reduced;
+    }
+    if (from->empty()) return kBadArgument;
+    const bool shrinking = size.width <= from->cols && size.height <= from->rows;
     cv::Mat out;
-    cv::resize(*src, out, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
-    *dst = std::move(out);
+    cv::resize(*from, out, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    dst->encoded.clear();
+    dst->pixels = std::move(out);
     return kOk;
 }
 
 Status OpenCvFaceLibrary::CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
                                    ImageHandle destination) {
-    cv::Mat* src = m_impl->Find(source);
-    cv::Mat* dst = m_impl->Find(destination);
-    if (!src || !dst) return kBadHandle;
+    cv::Mat* src = m_impl->Pixels(source);
+    Image* target = m_impl->Find(destination);
+    if (!src || !target) return kBadHandle;
+    target->encoded.clear();
+    cv::Mat* dst = &target->pixels;
     const long long w = static_cast<long long>(x2) - x1;
     const long long h = static_cast<long long>(y2) - y1;
     if (w <= 0 || h <= 0 || w * h > kMaxResultPixels) {
@@ -159,19 +207,19 @@ Status OpenCvFaceLibrary::CopyRect(ImageHandle source, int x1, int y1, int x2, i
 }
 
 Status OpenCvFaceLibrary::SaveImageToBitmap(ImageHandle image, QImage* bitmap) {
-    cv::Mat* m = m_impl->Find(image);
+    cv::Mat* m = m_impl->Pixels(image);
     if (!m || !bitmap) return kBadHandle;
     if (m->empty()) {
         *bitmap = QImage();
         return kOk;
     }
-    QImage out(m->cols, m->rows, QImage::Format_RGB888);
-    if (out.isNull()) return kFailed;
-    for (int y = 0; y < m->rows; ++y) {
-        cv::Mat row(1, m->cols, CV_8UC3, out.scanLine(y));
-        cv::cvtColor(m->row(y), row, cv::COLOR_BGR2RGB);
-    }
-    *bitmap = std::move(out);
+    // The bitmap shares the pixels rather than copying them: it holds its own
+    // reference to the matrix, which the library never writes into again (a
+    // later operation on the handle replaces the matrix instead).
+    auto* shared = new cv::Mat(*m);
+    *bitmap = QImage(
+        shared->data, shared->cols, shared->rows, static_cast<qsizetype>(shared->step),
+        QImage::Format_BGR888, [](void* mat) { delete static_cast<cv::Mat*>(mat); }, shared);
     return kOk;
 }
 
@@ -193,7 +241,7 @@ Status OpenCvFaceLibrary::SetFaceDetectionThreshold(int threshold) {
 }
 
 Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position) {
-    cv::Mat* m = m_impl->Find(image);
+    cv::Mat* m = m_impl->Pixels(image);
     if (!m || !position) return kBadHandle;
     if (m->empty()) return kNoFace;
 

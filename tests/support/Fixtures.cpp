@@ -211,6 +211,13 @@ QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+QByteArray JpegBrokenInItsScan() {
+    QByteArray jpeg = MakeJpeg(Quadrants(64, 48));
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    jpeg[sos + 5] = char(9);  // first component selector: no such component
+    return jpeg;
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();

@@ -25,6 +25,10 @@ QByteArray MakeJpeg(const QImage& image, Jpeg kind = Jpeg::Baseline, int quality
 // The JPEG with an EXIF block carrying the given orientation tag.
 QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation);
 
+// A JPEG whose markers are sound but whose scan names a component the frame
+// lacks: it fails only when its data is decoded.
+QByteArray JpegBrokenInItsScan();
+
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
