@@ -1,0 +1,257 @@
+// Prints what taking pictures in costs: per stage and whole for a 12-megapixel
+// phone-like JPEG next to libjpeg-turbo decoding the same file at 1/4 scale,
+// a 40-file batch, resident memory per entry, start-up to the first painted
+// window, and the Debian facedetect tool's time when it is installed.
+// A benchmark: it prints figures and asserts nothing.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+#include "Dialogs.h"
+#include "HeadlessWindow.h"
+#include "Intake.h"
+#include "MainForm.h"
+#include "PictureView.h"
+#include "OpenCvFaceLibrary.h"
+#include "TimingFaceLibrary.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long RssKib() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+QString SourcePortrait() {
+    for (const QString& p : {QStringLiteral("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg"),
+                             QStringLiteral(VESIKA_SHARED_PHOTOS "/grace_hopper_512x512.jpg")})
+        if (QFile::exists(p)) return p;
+    return {};
+}
+
+// A real portrait scaled up to 4000 x 3000 with sensor-like noise, stored on
+// its side with EXIF orientation 6 as phones write it.
+QByteArray WithOrientation6(const QByteArray& jpeg) {
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
+}
+
+QString MakeCameraJpeg(const QString& folder, int sigma) {
+    QImage portrait(SourcePortrait());
+    if (portrait.isNull()) return {};
+    QImage upright(3000, 4000, QImage::Format_RGB888);
+    upright.fill(portrait.pixelColor(2, 2));
+    {
+        QPainter painter(&upright);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 500, 3000, 3000), portrait);
+    }
+    QRandomGenerator random(42);
+    for (int y = 0; y < upright.height(); ++y) {
+        uchar* row = upright.scanLine(y);
+        for (int x = 0; x < upright.width() * 3; ++x) {
+            const int noisy = row[x] + static_cast<int>(random.generateDouble() * 2 * sigma - sigma);
+            row[x] = static_cast<uchar>(std::clamp(noisy, 0, 255));
+        }
+    }
+    const QImage stored = upright.transformed(QTransform().rotate(-90));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        stored.save(&buffer, "JPEG", 95);
+    }
+    const QString path = folder + "/IMG_0001.JPG";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(WithOrientation6(jpeg));
+    return path;
+}
+
+struct JpegError {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+// What djpeg -scale 1/4 does, without writing the output.
+bool DecodeQuarter(const QByteArray& bytes) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 4;
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> row(info.output_width * info.output_components);
+    JSAMPROW p = row.data();
+    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, &p, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+double TimeProcess(const QString& program, const QStringList& args, int runs) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return -1;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, args);
+        if (!process.waitForFinished(120000)) return -1;
+        times.push_back(Ms(start));
+    }
+    return Median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    Q_INIT_RESOURCE(resources);
+    const auto processStart = Clock::now();
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+
+    // Start-up: the real window with the real library, to its first paint.
+    double startupMs = 0;
+    {
+        facelib::OpenCvFaceLibrary library;
+        ui::QtDialogs dialogs;
+        ui::TMainForm form(library, dialogs);
+        struct PaintSpy : QObject {
+            bool painted = false;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) painted = true;
+                return false;
+            }
+        } spy;
+        form.imgSource()->installEventFilter(&spy);
+        form.show();
+        while (!spy.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        startupMs = Ms(processStart);
+    }
+
+    QTemporaryDir dir;
+    const QString photo = MakeCameraJpeg(dir.path(), 14);
+    if (photo.isEmpty()) {
+        std::fprintf(stderr, "no portrait to build the test photo from (install facedetect)\n");
+        return 1;
+    }
+    QFile photoFile(photo);
+    photoFile.open(QIODevice::ReadOnly);
+    const QByteArray bytes = photoFile.readAll();
+
+    facelib::OpenCvFaceLibrary library;
+    TimingFaceLibrary timed(library);
+    HeadlessWindow window;
+    core::PictureList pictures(timed, window);
+    timed.Initialize(QString());
+
+    std::vector<double> load, scale, detect, thumb, total, quarter;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        DecodeQuarter(bytes);
+        quarter.push_back(Ms(start));
+
+        timed.Reset();
+        start = Clock::now();
+        core::AddPicture(pictures, photo, 1);
+        total.push_back(Ms(start));
+        load.push_back(timed.Times().load);
+        scale.push_back(timed.Times().scale);
+        detect.push_back(timed.Times().detect);
+        thumb.push_back(timed.Times().thumb);
+        pictures.Clear();
+        window.DeleteAllRows();
+    }
+    const double djpegProcess =
+        TimeProcess("djpeg", {"-scale", "1/4", "-outfile", "/dev/null", photo}, runs);
+
+    std::printf("test photo: 3000x4000 (stored 4000x3000, EXIF orientation 6), %.1f MB, %d runs, medians\n",
+                bytes.size() / 1e6, runs);
+    std::printf("  load         %7.2f ms\n", Median(load));
+    std::printf("  scale        %7.2f ms\n", Median(scale));
+    std::printf("  detect       %7.2f ms\n", Median(detect));
+    std::printf("  thumbnail    %7.2f ms\n", Median(thumb));
+    std::printf("  intake       %7.2f ms (whole AddPicture)\n", Median(total));
+    std::printf("  libjpeg 1/4  %7.2f ms (in this process, same file)\n", Median(quarter));
+    if (djpegProcess >= 0) std::printf("  djpeg -scale 1/4 %7.2f ms (as a process)\n", djpegProcess);
+    std::printf("  ratio intake / 1/4 decode: %.2f\n", Median(total) / Median(quarter));
+
+    // A class: 40 files in one batch.
+    QStringList batch;
+    for (int i = 0; i < 40; ++i) {
+        const QString copy = dir.filePath(QString("ogrenci_%1.jpg").arg(i, 2, 10, QChar('0')));
+        QFile::copy(photo, copy);
+        batch << copy;
+    }
+    auto start = Clock::now();
+    core::EnrollPictures(pictures, batch);
+    const double batchMs = Ms(start);
+    std::printf("40-file batch: %.0f ms, %.1f ms per picture (%zu taken in)\n", batchMs, batchMs / 40,
+                pictures.FaceRecords().size());
+    pictures.Clear();
+    window.DeleteAllRows();
+
+    // Memory: 1000 entries of a 1600 x 1200 photo.
+    QImageReader reader(photo);
+    reader.setAutoTransform(true);
+    const QImage smaller = reader.read().scaled(1200, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QString small = dir.filePath("small.jpg");
+    smaller.save(small, "JPEG", 90);
+    const long before = RssKib();
+    for (int i = 0; i < 1000; ++i) core::AddPicture(pictures, small, 2);
+    const long after = RssKib();
+    std::printf("memory: %zu entries, %.2f MiB resident per entry (%.0f MiB in all)\n",
+                pictures.FaceRecords().size(), (after - before) / 1024.0 / 1000, (after - before) / 1024.0);
+    pictures.Clear();
+    std::printf("live images after clearing: %d\n", library.LiveImageCount());
+
+    std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
+    const double peer = TimeProcess("facedetect", {photo}, 3);
+    if (peer >= 0) std::printf("facedetect (Debian) on the same file: %.0f ms\n", peer);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+
+#include "FaceLibrary.h"
+
+// Passes every call through to a real library and adds its time to the stage
+// of the intake it belongs to: load, then scale until detection, detect, then
+// thumbnail. Reset() starts the next picture.
+class TimingFaceLibrary : public facelib::FaceLibrary {
+public:
+    struct Stages {
+        double load = 0, scale = 0, detect = 0, thumb = 0;  // milliseconds
+    };
+
+    explicit TimingFaceLibrary(facelib::FaceLibrary& inner) : m_inner(inner) {}
+
+    void Reset() {
+        m_stages = {};
+        m_detected = false;
+    }
+    const Stages& Times() const { return m_stages; }
+
+    facelib::Status Initialize(const QString& path) override { return m_inner.Initialize(path); }
+    facelib::Status LoadImageFromFile(facelib::ImageHandle* image, const QString& path) override {
+        return Timed(m_stages.load, [&] { return m_inner.LoadImageFromFile(image, path); });
+    }
+    facelib::Status GetImageWidth(facelib::ImageHandle image, int* width) override {
+        return Timed(Current(), [&] { return m_inner.GetImageWidth(image, width); });
+    }
+    facelib::Status GetImageHeight(facelib::ImageHandle image, int* height) override {
+        return Timed(Current(), [&] { return m_inner.GetImageHeight(image, height); });
+    }
+    facelib::Status CreateEmptyImage(facelib::ImageHandle* image) override {
+        return Timed(Current(), [&] { return m_inner.CreateEmptyImage(image); });
+    }
+    facelib::Status ResizeImage(facelib::ImageHandle s, double ratio, facelib::ImageHandle d) override {
+        return Timed(Current(), [&] { return m_inner.ResizeImage(s, ratio, d); });
+    }
+    facelib::Status CopyRect(facelib::ImageHandle s, int x1, int y1, int x2, int y2,
+                             facelib::ImageHandle d) override {
+        return Timed(Current(), [&] { return m_inner.CopyRect(s, x1, y1, x2, y2, d); });
+    }
+    facelib::Status SaveImageToBitmap(facelib::ImageHandle image, QImage* bitmap) override {
+        return Timed(Current(), [&] { return m_inner.SaveImageToBitmap(image, bitmap); });
+    }
+    facelib::Status FreeImage(facelib::ImageHandle image) override {
+        return Timed(Current(), [&] { return m_inner.FreeImage(image); });
+    }
+    facelib::Status SetFaceDetectionParameters(bool a, bool b, int width) override {
+        return Timed(m_stages.detect, [&] { return m_inner.SetFaceDetectionParameters(a, b, width); });
+    }
+    facelib::Status SetFaceDetectionThreshold(int threshold) override {
+        return Timed(m_stages.detect, [&] { return m_inner.SetFaceDetectionThreshold(threshold); });
+    }
+    facelib::Status DetectFace(facelib::ImageHandle image, facelib::TFacePosition* position) override {
+        m_detected = true;
+        return Timed(m_stages.detect, [&] { return m_inner.DetectFace(image, position); });
+    }
+    int LiveImageCount() const override { return m_inner.LiveImageCount(); }
+
+private:
+    double& Current() { return m_detected ? m_stages.thumb : m_stages.scale; }
+    template <typename Call>
+    facelib::Status Timed(double& stage, Call call) {
+        const auto start = std::chrono::steady_clock::now();
+        const facelib::Status status = call();
+        stage += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return status;
+    }
+
+    facelib::FaceLibrary& m_inner;
+    Stages m_stages;
+    bool m_detected = false;
+};
