@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "FakeDialogs.h"
 #include "Fixtures.h"
 #include "MainForm.h"
+#include "OpenCvFaceLibrary.h"
 #include "PictureView.h"
 #include "ScriptedFaceLibrary.h"
 
@@ -280,4 +282,46 @@ TEST_F(MainWindowTest, OpenCommand_AChoiceTooLongForTheDialogDoesNothing) {
     EXPECT_EQ(LogLines(m_form).size(), 1);
     EXPECT_TRUE(m_dialogs.messages.isEmpty());
     EXPECT_EQ(m_library.detectCalls, 0);
+}
+
+TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
+    std::vector<fixtures::Photo> photos = fixtures::Photos();
+    if (photos.empty()) GTEST_SKIP() << "no shared photos";
+    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const fixtures::Photo& photo : photos) paths << fixtures::PhotoAsJpegOrBmp(photo, dir.path());
+
+    QProcess process;
+    process.start(probe, paths);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), paths.size() + 2);
+    EXPECT_EQ(lines.first(), "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
+                             "load_ms,scale_ms,detect_ms,thumb_ms,total_ms");
+    EXPECT_TRUE(lines.last().startsWith("peak_rss_mib="));
+
+    facelib::OpenCvFaceLibrary library;
+    FakeDialogs dialogs;
+    const QString previous = QDir::currentPath();
+    ui::TMainForm form(library, dialogs);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    dialogs.choices << paths;
+    form.Action("EnrollPictures1")->trigger();
+    QDir::setCurrent(previous);
+
+    QStringList fromWindow, fromProbe;
+    for (const auto& record : form.Pictures().FaceRecords()) {
+        const auto& f = record.FacePosition;
+        fromWindow << QString("%1,ok,%2,%3,%4").arg(QFileInfo(record.SourcePath).fileName()).arg(f.CenterX).arg(f.CenterY).arg(f.FaceWidth);
+    }
+    for (const QString& line : lines.mid(1, paths.size())) {
+        const QStringList cells = line.split(',');
+        if (cells[1] == "ok") fromProbe << QStringList({cells[0], cells[1], cells[6], cells[7], cells[8]}).join(',');
+        else EXPECT_TRUE(form.LogMemo()->toPlainText().contains(cells[0] + ": Yüz Bulunamadı.")) << cells[0].toStdString();
+    }
+    EXPECT_EQ(fromProbe, fromWindow);
 }

@@ -8,6 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace fixtures {
 
 // A picture of four flat quadrants: red top-left, green top-right, blue
