@@ -205,7 +205,7 @@ TEST_F(FaceLibraryTest, Resize_GivesRoundedSizeOfAtLeastOnePixel) {
 TEST_F(FaceLibraryTest, Resize_ReportsImageDataThatDoesNotDecode) {
     ImageHandle src = 0, dst = 0;
     // Its markers are sound, so it loads; the data fails when decoded.
-    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("broken.jpg", fixtures::JpegBrokenInItsScan())), 0);
+    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("broken.jpg", fixtures::JpegBrokenInALaterScan())), 0);
     m_library.CreateEmptyImage(&dst);
     EXPECT_NE(m_library.ResizeImage(src, 0.5, dst), 0);
     facelib::TFacePosition face;

@@ -111,7 +111,7 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     m_library.Face(300, 200, 100);
     m_library.Face(100, 100, 60);
     const QString brokenInside = m_dir.filePath("içi bozuk.jpg");
-    ASSERT_TRUE(fixtures::WriteFile(brokenInside, fixtures::JpegBrokenInItsScan()));
+    ASSERT_TRUE(fixtures::WriteFile(brokenInside, fixtures::JpegBrokenInALaterScan()));
     core::EnrollPictures(m_pictures, {Picture("a.jpg"), Broken("bozuk.jpg"), Picture("c.jpg"),
                                       Broken("yine bozuk.jpg"), brokenInside});
 

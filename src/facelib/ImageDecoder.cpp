@@ -1,7 +1,11 @@
 #include "ImageDecoder.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
 #include <opencv2/imgcodecs.hpp>
 
 namespace facelib {
@@ -111,26 +115,37 @@ int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight) {
     return 1;
 }
 
-bool HasJpegScan(const QByteArray& b) {
-    qsizetype i = 2;
-    while (i + 4 <= b.size()) {
-        if (Byte(b, i) != 0xFF) return false;
-        const unsigned marker = Byte(b, i + 1);
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xDA) return true;
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            i += 2;
-            continue;
-        }
-        if (marker == 0xD9) return false;
-        const unsigned length = Be16(b, i + 2);
-        if (length < 2) return false;
-        i += 2 + length;
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr, int) {}
+
+}  // namespace
+
+bool JpegHeaderReads(const QByteArray& bytes) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnJpegError;
+    error.base.emit_message = OnJpegMessage;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
     }
-    return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    const bool read = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    jpeg_destroy_decompress(&info);
+    return read;
 }
 
 bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, int reduction) {

@@ -26,8 +26,9 @@ struct ImageHeader {
 // neither JPEG nor BMP or the header is unusable.
 ImageHeader ReadImageHeader(const QByteArray& bytes);
 
-// Whether a JPEG's markers reach the start of its image data.
-bool HasJpegScan(const QByteArray& bytes);
+// Whether libjpeg reads a JPEG's markers up to its image data without error:
+// the frame, tables and first scan header are sound and supported.
+bool JpegHeaderReads(const QByteArray& bytes);
 
 // Decodes JPEG or BMP content into 8-bit BGR with the EXIF orientation applied.
 // reduction 2, 4 or 8 lets a JPEG decode straight to that fraction of its size

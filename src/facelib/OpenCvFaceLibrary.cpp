@@ -118,19 +118,29 @@ Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& p
     *image = 0;
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return kFailed;
-    // Read the header first so a huge or foreign file costs no more than that.
+    // The header first, so a huge or foreign file costs no more than that.
     const ImageHeader header = ReadImageHeader(file.peek(256 * 1024));
+    if (header.format == ImageFormat::Unknown ||
+        static_cast<long long>(header.width) * header.height > kMaxImagePixels)
+        return kFailed;
+    return LoadImageFromBytes(image, file.readAll());
+}
+
+Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArray& bytes) {
+    if (!image) return kBadArgument;
+    *image = 0;
+    const ImageHeader header = ReadImageHeader(bytes);
     if (header.format == ImageFormat::Unknown ||
         static_cast<long long>(header.width) * header.height > kMaxImagePixels)
         return kFailed;
     Image loaded;
     if (header.format == ImageFormat::Jpeg) {
-        // Decoded later, at the scale the first resize needs; the markers up to
-        // the image data are checked now so a stub of a file fails here.
-        loaded.encoded = file.readAll();
+        // Decoded later, at the scale the first resize needs; everything up to
+        // the image data is read now, so a stub or an unsupported kind fails here.
+        if (!JpegHeaderReads(bytes)) return kFailed;
+        loaded.encoded = bytes;
         loaded.header = header;
-        if (!HasJpegScan(loaded.encoded)) return kFailed;
-    } else if (!DecodeImage(file.readAll(), &loaded.pixels)) {
+    } else if (!DecodeImage(bytes, &loaded.pixels)) {
         return kFailed;
     }
     *image = m_impl->Add(std::move(loaded));

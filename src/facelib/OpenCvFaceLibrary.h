@@ -40,6 +40,9 @@ public:
     Status DetectFace(ImageHandle image, TFacePosition* position) override;
     int LiveImageCount() const override;
 
+    // LoadImageFromFile on the file's content.
+    Status LoadImageFromBytes(ImageHandle* image, const QByteArray& bytes);
+
     Detector ActiveDetector() const;
 
     // Where the model is looked for when no path is given.

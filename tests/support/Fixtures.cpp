@@ -1,6 +1,8 @@
 #include "Fixtures.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -216,6 +218,139 @@ QByteArray JpegBrokenInItsScan() {
     const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
     jpeg[sos + 5] = char(9);  // first component selector: no such component
     return jpeg;
+}
+
+QByteArray JpegBrokenInALaterScan() {
+    QByteArray jpeg = MakeJpeg(Quadrants(64, 48), Jpeg::Progressive);
+    const qsizetype first = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype second = jpeg.indexOf(QByteArray("\xFF\xDA", 2), first + 2);
+    jpeg[second + 5] = char(9);
+    return jpeg;
+}
+
+QByteArray MakeFlatJpeg(int width, int height) {
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnJpegError;
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buf);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buf, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 50, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(width * 3, 90);
+    JSAMPROW p = row.data();
+    while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, &p, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray out(reinterpret_cast<char*>(buf), size);
+    std::free(buf);
+    return out;
+}
+
+namespace {
+
+void Patch32(QByteArray& b, int at, qint64 value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+void PatchBe16(QByteArray& b, qsizetype at, int value) {
+    b[at] = char(value >> 8);
+    b[at + 1] = char(value & 0xFF);
+}
+QByteArray Saved(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<Malformed> MalformedFiles() {
+    const QByteArray jpeg = MakeJpeg(Quadrants(320, 240));
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    std::vector<Malformed> files;
+    auto add = [&](const QString& name, QByteArray bytes, Malformed::Outcome outcome) {
+        files.push_back({name, std::move(bytes), outcome});
+    };
+
+    add("kesik-basliksiz.jpg", jpeg.left(sos - 10), Malformed::LoadError);
+    for (int percent : {1, 10, 50, 90, 99})
+        add(QString("kesik-%1.jpg").arg(percent), jpeg.left(sos + 2 + (jpeg.size() - sos - 2) * percent / 100),
+            Malformed::Either);
+    add("bos.jpg", {}, Malformed::LoadError);
+    QByteArray random;
+    QRandomGenerator generator(7);
+    for (int i = 0; i < 4096; ++i) random.append(char(generator.bounded(256)));
+    add("rastgele.jpg", random, Malformed::LoadError);
+    add("rastgele-jpeg-basli.jpg", QByteArray("\xFF\xD8\xFF", 3) + random, Malformed::LoadError);
+    add("png.jpg", Saved(Quadrants(32, 32), "PNG"), Malformed::LoadError);
+    add("gif.jpg", QByteArray("GIF89a\x20\x00\x20\x00\x80\x00\x00", 13) + random.left(64), Malformed::LoadError);
+    add("tiff.jpg", QByteArray("II*\x00\x08\x00\x00\x00", 8) + random.left(256), Malformed::LoadError);
+
+    const QByteArray bmp = MakeBmp(Bmp::Bits8);
+    QByteArray b = bmp;
+    Patch32(b, 18, 100000);
+    Patch32(b, 22, 100000);
+    add("bmp-devasa.bmp", b, Malformed::LoadError);
+    b = bmp;
+    Patch32(b, 18, -8);
+    add("bmp-eksi-genislik.bmp", b, Malformed::LoadError);
+    b = bmp;
+    Patch32(b, 18, 0);
+    add("bmp-sifir-genislik.bmp", b, Malformed::LoadError);
+    b = bmp;
+    Patch32(b, 22, 0);
+    add("bmp-sifir-yukseklik.bmp", b, Malformed::LoadError);
+    b = bmp;
+    Patch32(b, 10, 1 << 30);
+    add("bmp-veri-disarida.bmp", b, Malformed::Either);
+    b = bmp;
+    Patch32(b, 46, 1 << 20);
+    add("bmp-palet-cok-buyuk.bmp", b, Malformed::Either);
+    b = bmp;
+    Patch32(b, 28, 3);  // 3 bits per pixel does not exist
+    add("bmp-bit-derinligi.bmp", b, Malformed::Either);
+    b = MakeBmp(Bmp::Rle8);
+    add("bmp-kesik-rle.bmp", b.left(b.size() - 12), Malformed::Either);
+    b = MakeBmp(Bmp::Rle4);
+    add("bmp-kesik-rle4.bmp", b.left(b.size() - 8), Malformed::Either);
+    b = MakeBmp(Bmp::Bits24);
+    add("bmp-kesik.bmp", b.left(b.size() / 2), Malformed::Either);
+    // A few dozen bytes that claim 12000 x 12000 pixels.
+    b = MakeBmp(Bmp::Rle8);
+    Patch32(b, 18, 12000);
+    Patch32(b, 22, 12000);
+    add("bmp-kucuk-dosya-dev-resim.bmp", b.left(14 + 40 + 1024) + QByteArray("\x00\x01", 2), Malformed::Either);
+
+    QByteArray j = jpeg;
+    PatchBe16(j, sof + 5, 65500);
+    PatchBe16(j, sof + 7, 65500);
+    add("jpeg-65500.jpg", j, Malformed::LoadError);
+    j = jpeg;
+    j[sof + 1] = char(0xC1);
+    j[sof + 4] = char(12);
+    add("jpeg-12-bit.jpg", j, Malformed::LoadError);
+    add("jpeg-bozuk-tarama.jpg", JpegBrokenInItsScan(), Malformed::LoadError);
+    add("jpeg-bozuk-sonraki-tarama.jpg", JpegBrokenInALaterScan(), Malformed::Either);
+    add("cmyk.jpg", MakeJpeg(Quadrants(64, 48), Jpeg::Cmyk), Malformed::Loads);
+    add("exif-99.jpg", WithExifOrientation(jpeg, 99), Malformed::Loads);
+    add("exif-kesik.jpg", WithExifOrientation(jpeg, 6).left(40) + jpeg.mid(2), Malformed::Either);
+    add("kucuk-dosya-dev-resim.jpg", MakeFlatJpeg(12000, 12000), Malformed::Loads);
+    return files;
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {

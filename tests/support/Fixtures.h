@@ -30,9 +30,23 @@ QByteArray MakeJpeg(const QImage& image, Jpeg kind = Jpeg::Baseline, int quality
 // The JPEG with an EXIF block carrying the given orientation tag.
 QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation);
 
-// A JPEG whose markers are sound but whose scan names a component the frame
-// lacks: it fails only when its data is decoded.
+// A JPEG whose scan names a component its frame lacks.
 QByteArray JpegBrokenInItsScan();
+// A progressive JPEG whose first scan is sound and a later one broken: it
+// fails only when its data is decoded.
+QByteArray JpegBrokenInALaterScan();
+
+// One colour, width x height, streamed row by row so a huge picture costs
+// little memory to make and little space on disk.
+QByteArray MakeFlatJpeg(int width, int height);
+
+// Malformed files a teacher's folder may hold, each named for what is wrong.
+struct Malformed {
+    QString name;
+    QByteArray bytes;
+    enum Outcome { LoadError, Loads, Either } outcome;
+};
+std::vector<Malformed> MalformedFiles();
 
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
