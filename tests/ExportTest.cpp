@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +35,27 @@ QByteArray ScaledForQuality90(const int (&table)[64]) {
     for (int k = 0; k < 64; ++k) out.append(char(std::clamp((table[kZigzag[k]] * 20 + 50) / 100, 1, 255)));
     return out;
 }
+
+// A small tmpfs of its own, for a full or read-only disk. Needs the right to
+// mount (root here); tests skip without it.
+class MountedFolder {
+public:
+    MountedFolder(const QString& path, const char* options) : m_path(path) {
+        QDir().mkpath(path);
+        m_mounted = mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs", 0, options) == 0;
+    }
+    ~MountedFolder() {
+        if (m_mounted) umount2(m_path.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+    bool MakeReadOnly() {
+        return mount("tmpfs", m_path.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
 
 class ExportTest : public ::testing::Test {
 protected:
@@ -216,4 +238,51 @@ TEST_F(ExportTest, UnwritableFolder_ReportsAndWritesNothing) {
         EXPECT_TRUE(OutFolder().isEmpty());
         QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+}
+
+TEST_F(ExportTest, FullDisk_StopsWithTheReasonAndKeepsThePreviousGoodFile) {
+    MountedFolder disk(m_dir.filePath("disk"), "size=64k");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    QDir::setCurrent(m_dir.filePath("disk"));
+    TakeIn("a.jpg", Qt::red);
+    TakeIn("b.jpg", Qt::blue);
+    ASSERT_TRUE(core::SaveThumbnails(m_pictures));
+    const QByteArray good = fixtures::ReadFile("(r)a.jpg");
+
+    // Fill what is left of the disk.
+    QFile filler("dolgu");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(1024, 'x');
+    while (filler.write(block) == block.size()) {}
+    filler.close();
+    m_pictures.MakeThumbnail(0, QRect(0, 0, 60, 60));
+    m_window.log.clear();
+
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    ASSERT_EQ(m_window.messages.size(), 1);
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.log.isEmpty());
+    EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
+    QStringList left = QDir(".").entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"(r)a.jpg", "(r)b.jpg", "dolgu"}));  // no temporary file behind
+    QDir::setCurrent(m_dir.path());
+}
+
+TEST_F(ExportTest, ReadOnlyFolder_StopsWithTheReasonAndKeepsThePreviousGoodFile) {
+    MountedFolder disk(m_dir.filePath("ro"), "size=1m");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    QDir::setCurrent(m_dir.filePath("ro"));
+    TakeIn("a.jpg", Qt::red);
+    ASSERT_TRUE(core::SaveThumbnails(m_pictures));
+    const QByteArray good = fixtures::ReadFile("(r)a.jpg");
+    ASSERT_TRUE(disk.MakeReadOnly());
+    m_pictures.MakeThumbnail(0, QRect(0, 0, 60, 60));
+
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    ASSERT_EQ(m_window.messages.size(), 1);
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
+    EXPECT_EQ(QDir(".").entryList(QDir::Files), QStringList{"(r)a.jpg"});
+    QDir::setCurrent(m_dir.path());
 }
