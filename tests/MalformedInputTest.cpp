@@ -25,9 +25,11 @@ protected:
     }
     static void TearDownTestSuite() {
         delete s_library;
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory would count too
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak resident KiB";
+#endif
     }
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
