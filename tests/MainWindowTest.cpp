@@ -21,6 +21,7 @@
 #include "OpenCvFaceLibrary.h"
 #include "PictureView.h"
 #include "ScriptedFaceLibrary.h"
+#include "WindowTest.h"
 
 namespace {
 
@@ -28,23 +29,8 @@ QStringList LogLines(ui::TMainForm& form) {
     return form.LogMemo()->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_previousDir = QDir::currentPath();
-        m_form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
-    }
-    void TearDown() override { QDir::setCurrent(m_previousDir); }
-
-    QString Picture(const QString& relative, int width = 705, int height = 476) {
-        const QString path = m_dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
-        return path;
-    }
-    void Trigger(const char* action) { m_form.Action(action)->trigger(); }
     QStringList EnabledActions() {
         QStringList names;
         for (QAction* a : m_form.findChildren<QAction*>())
@@ -52,12 +38,6 @@ protected:
         names.sort();
         return names;
     }
-
-    QTemporaryDir m_dir;
-    QString m_previousDir;
-    ScriptedFaceLibrary m_library;
-    FakeDialogs m_dialogs;
-    ui::TMainForm m_form{m_library, m_dialogs};
 };
 
 const QStringList kAlwaysEnabled = {"About1", "EnrollPictures1", "Exit1", "ToolButton13",

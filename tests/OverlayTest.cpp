@@ -16,23 +16,15 @@
 #include "MainForm.h"
 #include "PictureView.h"
 #include "ScriptedFaceLibrary.h"
+#include "WindowTest.h"
 
 namespace {
 
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public WindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_previousDir = QDir::currentPath();
-        m_form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
-    }
-    void TearDown() override { QDir::setCurrent(m_previousDir); }
-
     // Takes in one 705 x 476 quadrant picture with a face of the given width.
     void TakeIn(int centerX, int centerY, int width) {
-        const QString path = m_dir.filePath("a.jpg");
-        ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(705, 476))));
+        const QString path = Picture("a.jpg");
         m_library.Face(centerX, centerY, width);
         m_dialogs.choices << QStringList{path};
         m_form.Action("EnrollPictures1")->trigger();
@@ -55,12 +47,6 @@ protected:
     }
     QWidget* Frame() { return m_form.PaintBox1(); }
     QImage Grab() { return Frame()->grab().toImage().convertToFormat(QImage::Format_RGB888); }
-
-    QTemporaryDir m_dir;
-    QString m_previousDir;
-    ScriptedFaceLibrary m_library;
-    FakeDialogs m_dialogs;
-    ui::TMainForm m_form{m_library, m_dialogs};
 };
 
 const QColor kLime(0, 255, 0), kYellow(255, 255, 0);
