@@ -22,16 +22,18 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
 #include <vector>
 
 #include "Dialogs.h"
 #include "HeadlessWindow.h"
 #include "Intake.h"
 #include "MainForm.h"
-#include "PictureView.h"
 #include "OpenCvFaceLibrary.h"
+#include "PictureView.h"
 #include "TimingFaceLibrary.h"
+
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
+#include <jpeglib.h>
 
 namespace {
 
@@ -54,8 +56,9 @@ long RssKib() {
 }
 
 QString SourcePortrait() {
-    for (const QString& p : {QStringLiteral("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg"),
-                             QStringLiteral(VESIKA_SHARED_PHOTOS "/grace_hopper_512x512.jpg")})
+    for (const QString& p :
+         {QStringLiteral("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg"),
+          QStringLiteral(VESIKA_SHARED_PHOTOS "/grace_hopper_512x512.jpg")})
         if (QFile::exists(p)) return p;
     return {};
 }
@@ -84,7 +87,8 @@ QString MakeCameraJpeg(const QString& folder, int sigma) {
     for (int y = 0; y < upright.height(); ++y) {
         uchar* row = upright.scanLine(y);
         for (int x = 0; x < upright.width() * 3; ++x) {
-            const int noisy = row[x] + static_cast<int>(random.generateDouble() * 2 * sigma - sigma);
+            const int noisy =
+                row[x] + static_cast<int>(random.generateDouble() * 2 * sigma - sigma);
             row[x] = static_cast<uchar>(std::clamp(noisy, 0, 255));
         }
     }
@@ -112,7 +116,9 @@ bool DecodeQuarter(const QByteArray& bytes) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    error.base.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+    };
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -210,15 +216,17 @@ int main(int argc, char** argv) {
     const double djpegProcess =
         TimeProcess("djpeg", {"-scale", "1/4", "-outfile", "/dev/null", photo}, runs);
 
-    std::printf("test photo: 3000x4000 (stored 4000x3000, EXIF orientation 6), %.1f MB, %d runs, medians\n",
-                bytes.size() / 1e6, runs);
+    std::printf(
+        "test photo: 3000x4000 (stored 4000x3000, EXIF orientation 6), %.1f MB, %d runs, medians\n",
+        bytes.size() / 1e6, runs);
     std::printf("  load         %7.2f ms\n", Median(load));
     std::printf("  scale        %7.2f ms\n", Median(scale));
     std::printf("  detect       %7.2f ms\n", Median(detect));
     std::printf("  thumbnail    %7.2f ms\n", Median(thumb));
     std::printf("  intake       %7.2f ms (whole AddPicture)\n", Median(total));
     std::printf("  libjpeg 1/4  %7.2f ms (in this process, same file)\n", Median(quarter));
-    if (djpegProcess >= 0) std::printf("  djpeg -scale 1/4 %7.2f ms (as a process)\n", djpegProcess);
+    if (djpegProcess >= 0)
+        std::printf("  djpeg -scale 1/4 %7.2f ms (as a process)\n", djpegProcess);
     std::printf("  ratio intake / 1/4 decode: %.2f\n", Median(total) / Median(quarter));
 
     // A class: 40 files in one batch.
@@ -231,22 +239,24 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     core::EnrollPictures(pictures, batch);
     const double batchMs = Ms(start);
-    std::printf("40-file batch: %.0f ms, %.1f ms per picture (%zu taken in)\n", batchMs, batchMs / 40,
-                pictures.FaceRecords().size());
+    std::printf("40-file batch: %.0f ms, %.1f ms per picture (%zu taken in)\n", batchMs,
+                batchMs / 40, pictures.FaceRecords().size());
     pictures.Clear();
     window.DeleteAllRows();
 
     // Memory: 1000 entries of a 1600 x 1200 photo.
     QImageReader reader(photo);
     reader.setAutoTransform(true);
-    const QImage smaller = reader.read().scaled(1200, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage smaller =
+        reader.read().scaled(1200, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QString small = dir.filePath("small.jpg");
     smaller.save(small, "JPEG", 90);
     const long before = RssKib();
     for (int i = 0; i < 1000; ++i) core::AddPicture(pictures, small, 2);
     const long after = RssKib();
     std::printf("memory: %zu entries, %.2f MiB resident per entry (%.0f MiB in all)\n",
-                pictures.FaceRecords().size(), (after - before) / 1024.0 / 1000, (after - before) / 1024.0);
+                pictures.FaceRecords().size(), (after - before) / 1024.0 / 1000,
+                (after - before) / 1024.0);
     pictures.Clear();
     std::printf("live images after clearing: %d\n", library.LiveImageCount());
 

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     ui::QtDialogs dialogs;
     ui::TMainForm window(library, dialogs);
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.frameGeometry().center() + window.pos());
+        window.move(screen->availableGeometry().center() - window.frameGeometry().center() +
+                    window.pos());
     window.show();
     return app.exec();
 }

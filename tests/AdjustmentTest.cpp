@@ -36,7 +36,7 @@ TEST_F(AdjustmentTest, ShrinkAndGrowStepByARoundedTwentieth) {
     struct Case {
         int width, shrunk, grown;
     };
-    const Case cases[] = {{10, 10, 10}, {8, 8, 8},   {30, 28, 32},   {50, 48, 52},
+    const Case cases[] = {{10, 10, 10}, {8, 8, 8},      {30, 28, 32},   {50, 48, 52},
                           {70, 66, 74}, {100, 95, 105}, {600, 570, 630}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);

@@ -17,10 +17,11 @@
 namespace {
 
 // The IJG quantisation tables in natural order and the zigzag order DQT uses.
-constexpr int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-                                14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-                                18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-                                49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kLuminance[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
 constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
                                   24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
                                   99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
@@ -32,7 +33,8 @@ constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
 
 QByteArray ScaledForQuality90(const int (&table)[64]) {
     QByteArray out;
-    for (int k = 0; k < 64; ++k) out.append(char(std::clamp((table[kZigzag[k]] * 20 + 50) / 100, 1, 255)));
+    for (int k = 0; k < 64; ++k)
+        out.append(char(std::clamp((table[kZigzag[k]] * 20 + 50) / 100, 1, 255)));
     return out;
 }
 
@@ -49,7 +51,8 @@ public:
     }
     bool Mounted() const { return m_mounted; }
     bool MakeReadOnly() {
-        return mount("tmpfs", m_path.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return mount("tmpfs", m_path.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                     nullptr) == 0;
     }
 
 private:
@@ -79,7 +82,9 @@ protected:
         core::AddPicture(m_pictures, path, 2);
     }
     QString Out(const QString& name) { return m_dir.filePath("out/" + name); }
-    QStringList OutFolder() { return QDir(m_dir.filePath("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
+    QStringList OutFolder() {
+        return QDir(m_dir.filePath("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    }
     QImage Decode(const QString& path) {
         facelib::ImageHandle h = 0;
         QImage image;
@@ -105,14 +110,16 @@ TEST(EncodeJpeg, WritesExactlyTheBaselineJfifLayout) {
     std::vector<fixtures::Segment> segments = fixtures::JpegSegments(jpeg);
     std::vector<int> markers;
     for (const auto& s : segments) markers.push_back(s.marker);
-    EXPECT_EQ(markers, (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
+    EXPECT_EQ(markers,
+              (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
     ASSERT_EQ(segments.size(), 11u);
 
     EXPECT_EQ(segments[1].payload, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
     EXPECT_EQ(segments[2].payload, QByteArray(1, '\0') + ScaledForQuality90(kLuminance));
     EXPECT_EQ(segments[3].payload, QByteArray(1, '\1') + ScaledForQuality90(kChrominance));
     // 8-bit, 120 rows, 105 columns, Y 2x2 on table 0, Cb and Cr 1x1 on table 1.
-    EXPECT_EQ(segments[4].payload, QByteArray("\x08\x00\x78\x00\x69\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 15));
+    EXPECT_EQ(segments[4].payload,
+              QByteArray("\x08\x00\x78\x00\x69\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 15));
 
     // Standard tables: DC with 12 symbols, AC with 162, and the luminance DC code lengths.
     std::vector<int> symbols;
@@ -122,7 +129,9 @@ TEST(EncodeJpeg, WritesExactlyTheBaselineJfifLayout) {
         symbols.push_back(count);
     }
     EXPECT_EQ(symbols, (std::vector<int>{12, 162, 12, 162}));
-    EXPECT_EQ(segments[5].payload.mid(0, 17), QByteArray("\x00\x00\x01\x05\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00", 17));
+    EXPECT_EQ(
+        segments[5].payload.mid(0, 17),
+        QByteArray("\x00\x00\x01\x05\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00", 17));
     // One scan of all three components: sequential, no restart interval (no DRI above).
     EXPECT_EQ(static_cast<unsigned char>(segments[9].payload[0]), 3);
     EXPECT_EQ(segments[9].payload.right(3), QByteArray("\x00\x3F\x00", 3));
@@ -137,12 +146,16 @@ TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
     m_window.log.clear();
 
     EXPECT_TRUE(core::SaveThumbnails(m_pictures));
-    EXPECT_EQ(m_window.log, QStringList({"(r)a.jpg Kaydedildi...", "(r)foto.bmp Kaydedildi...",
-                                         "(r)x.jpeg Kaydedildi...", "(r)öğrenci Şükrü Çelik.jpg Kaydedildi..."}));
+    EXPECT_EQ(m_window.log,
+              QStringList({"(r)a.jpg Kaydedildi...", "(r)foto.bmp Kaydedildi...",
+                           "(r)x.jpeg Kaydedildi...", "(r)öğrenci Şükrü Çelik.jpg Kaydedildi..."}));
     EXPECT_TRUE(m_window.messages.isEmpty());
-    EXPECT_EQ(OutFolder(), QStringList({"(r)a.jpg", "(r)foto.bmp", "(r)x.jpeg", "(r)öğrenci Şükrü Çelik.jpg"}));
-    const std::pair<QString, QColor> written[] = {{"(r)a.jpg", Qt::red}, {"(r)foto.bmp", Qt::blue},
-                                                  {"(r)x.jpeg", Qt::green}, {"(r)öğrenci Şükrü Çelik.jpg", Qt::yellow}};
+    EXPECT_EQ(OutFolder(),
+              QStringList({"(r)a.jpg", "(r)foto.bmp", "(r)x.jpeg", "(r)öğrenci Şükrü Çelik.jpg"}));
+    const std::pair<QString, QColor> written[] = {{"(r)a.jpg", Qt::red},
+                                                  {"(r)foto.bmp", Qt::blue},
+                                                  {"(r)x.jpeg", Qt::green},
+                                                  {"(r)öğrenci Şükrü Çelik.jpg", Qt::yellow}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(written[i].first.toStdString());
         // JPEG content whatever the extension, matching the thumbnail within JPEG tolerance.
@@ -154,7 +167,8 @@ TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 105; ++x) {
                 const QColor a = decoded.pixelColor(x, y), b = thumb.pixelColor(x, y);
-                diff += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                diff += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                        std::abs(a.blue() - b.blue());
             }
         EXPECT_LT(diff / (105.0 * 120 * 3), 3.0);
     }
@@ -185,7 +199,8 @@ TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheNameAndReason) {
 
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
     ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)b.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)b.jpg"))
+        << m_window.messages[0].toStdString();
     EXPECT_GT(m_window.messages[0].size(), QString("Hata|(r)b.jpg dosyası kaydedilemedi: ").size());
     EXPECT_EQ(m_window.log, QStringList{"(r)a.jpg Kaydedildi..."});
     // Written files stay, nothing half-written is left, the entries are untouched.
@@ -216,7 +231,8 @@ TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_KeepsThePreviousGoodFile) {
 
     EXPECT_FALSE(saved) << fixtures::ReadFile(Out("(r)a.jpg")).size() << " vs " << good.size();
     ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
+        << m_window.messages[0].toStdString();
     EXPECT_EQ(fixtures::ReadFile(Out("(r)a.jpg")), good);
     EXPECT_EQ(OutFolder(), QStringList{"(r)a.jpg"});
 }
@@ -228,15 +244,18 @@ TEST_F(ExportTest, UnwritableFolder_ReportsAndWritesNothing) {
     if (root) {
         ASSERT_TRUE(QDir(m_dir.filePath("out")).removeRecursively());
     } else {
-        ASSERT_TRUE(QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner));
     }
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
     ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
+        << m_window.messages[0].toStdString();
     EXPECT_FALSE(m_window.log.contains("(r)a.jpg Kaydedildi..."));
     if (!root) {
         EXPECT_TRUE(OutFolder().isEmpty());
-        QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_dir.filePath("out"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
 
@@ -253,14 +272,16 @@ TEST_F(ExportTest, FullDisk_StopsWithTheReasonAndKeepsThePreviousGoodFile) {
     QFile filler("dolgu");
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(1024, 'x');
-    while (filler.write(block) == block.size()) {}
+    while (filler.write(block) == block.size()) {
+    }
     filler.close();
     m_pictures.MakeThumbnail(0, QRect(0, 0, 60, 60));
     m_window.log.clear();
 
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
     ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
+        << m_window.messages[0].toStdString();
     EXPECT_TRUE(m_window.log.isEmpty());
     EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
     QStringList left = QDir(".").entryList(QDir::Files);
@@ -281,7 +302,8 @@ TEST_F(ExportTest, ReadOnlyFolder_StopsWithTheReasonAndKeepsThePreviousGoodFile)
 
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
     ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
+        << m_window.messages[0].toStdString();
     EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
     EXPECT_EQ(QDir(".").entryList(QDir::Files), QStringList{"(r)a.jpg"});
     QDir::setCurrent(m_dir.path());

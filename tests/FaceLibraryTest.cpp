@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
-#include <QPainter>
 #include <cmath>
 
 #include "Fixtures.h"
@@ -50,7 +50,8 @@ protected:
 };
 
 bool Near(QColor a, QColor b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -77,7 +78,8 @@ TEST_F(FaceLibraryTest, Load_DecodesEveryBmpLayout) {
         std::vector<QColor> got = QuadrantSamples(loaded.image);
         for (int q = 0; q < 4; ++q) {
             const QColor want = fixtures::QuadrantColour(kind == Bmp::Bits1 ? (q & 1) : q);
-            EXPECT_TRUE(Near(got[q], want, 8)) << "quadrant " << q << ": " << got[q].name().toStdString();
+            EXPECT_TRUE(Near(got[q], want, 8))
+                << "quadrant " << q << ": " << got[q].name().toStdString();
         }
     }
 }
@@ -98,10 +100,12 @@ TEST_F(FaceLibraryTest, Load_DecodesEveryJpegKind) {
         for (int q = 0; q < 4; ++q) {
             QColor want = fixtures::QuadrantColour(q);
             if (kind == Jpeg::Grey) {
-                const int g = (299 * want.red() + 587 * want.green() + 114 * want.blue() + 500) / 1000;
+                const int g =
+                    (299 * want.red() + 587 * want.green() + 114 * want.blue() + 500) / 1000;
                 want = QColor(g, g, g);
             }
-            EXPECT_TRUE(Near(got[q], want, 12)) << "quadrant " << q << ": " << got[q].name().toStdString();
+            EXPECT_TRUE(Near(got[q], want, 12))
+                << "quadrant " << q << ": " << got[q].name().toStdString();
         }
     }
 }
@@ -140,7 +144,8 @@ TEST_F(FaceLibraryTest, Load_TurnsPhoneOrientationsUpright) {
 
 TEST_F(FaceLibraryTest, Load_AcceptsTurkishLettersInPath) {
     ASSERT_TRUE(QDir(m_dir.path()).mkpath("çğıİöşü ÇĞÖŞÜ"));
-    const QString path = Write("çğıİöşü ÇĞÖŞÜ/öğrenci ışık.jpg", fixtures::MakeJpeg(fixtures::Quadrants(16, 16)));
+    const QString path =
+        Write("çğıİöşü ÇĞÖŞÜ/öğrenci ışık.jpg", fixtures::MakeJpeg(fixtures::Quadrants(16, 16)));
     EXPECT_EQ(Load(path).status, 0);
 }
 
@@ -181,7 +186,9 @@ TEST_F(FaceLibraryTest, Load_FailsQuicklyOnAnythingElse) {
 
 TEST_F(FaceLibraryTest, Resize_GivesRoundedSizeOfAtLeastOnePixel) {
     ImageHandle src = 0;
-    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("src.jpg", fixtures::MakeJpeg(fixtures::Quadrants(1000, 800)))), 0);
+    ASSERT_EQ(m_library.LoadImageFromFile(
+                  &src, Write("src.jpg", fixtures::MakeJpeg(fixtures::Quadrants(1000, 800)))),
+              0);
     struct Case {
         double ratio;
         QSize want;
@@ -205,7 +212,9 @@ TEST_F(FaceLibraryTest, Resize_GivesRoundedSizeOfAtLeastOnePixel) {
 TEST_F(FaceLibraryTest, Resize_ReportsImageDataThatDoesNotDecode) {
     ImageHandle src = 0, dst = 0;
     // Its markers are sound, so it loads; the data fails when decoded.
-    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("broken.jpg", fixtures::JpegBrokenInALaterScan())), 0);
+    ASSERT_EQ(
+        m_library.LoadImageFromFile(&src, Write("broken.jpg", fixtures::JpegBrokenInALaterScan())),
+        0);
     m_library.CreateEmptyImage(&dst);
     EXPECT_NE(m_library.ResizeImage(src, 0.5, dst), 0);
     facelib::TFacePosition face;
@@ -217,7 +226,8 @@ TEST_F(FaceLibraryTest, Resize_ReportsImageDataThatDoesNotDecode) {
 TEST_F(FaceLibraryTest, Resize_DecodesJpegAtAReducedScaleWithTheSameResult) {
     // 1600 x 1200 to 400 x 300 decodes at a quarter; the colours and the
     // orientation must come out as from a full decode.
-    const QByteArray turned = fixtures::WithExifOrientation(fixtures::MakeJpeg(fixtures::Quadrants(1600, 1200)), 6);
+    const QByteArray turned =
+        fixtures::WithExifOrientation(fixtures::MakeJpeg(fixtures::Quadrants(1600, 1200)), 6);
     ImageHandle src = 0, dst = 0;
     ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("big.jpg", turned)), 0);
     int w = 0, h = 0;
@@ -231,7 +241,8 @@ TEST_F(FaceLibraryTest, Resize_DecodesJpegAtAReducedScaleWithTheSameResult) {
     ASSERT_EQ(out.size(), QSize(300, 400));
     std::vector<QColor> got = QuadrantSamples(out);
     const int shown[] = {2, 0, 3, 1};
-    for (int q = 0; q < 4; ++q) EXPECT_TRUE(Near(got[q], fixtures::QuadrantColour(shown[q]), 12)) << q;
+    for (int q = 0; q < 4; ++q)
+        EXPECT_TRUE(Near(got[q], fixtures::QuadrantColour(shown[q]), 12)) << q;
     m_library.FreeImage(src);
     m_library.FreeImage(dst);
 }
@@ -248,14 +259,17 @@ TEST_F(FaceLibraryTest, Resize_AveragesWhenShrinking) {
     ASSERT_EQ(m_library.ResizeImage(src, 0.137, dst), 0);
     QImage out;
     m_library.SaveImageToBitmap(dst, &out);
-    for (int x = 0; x < out.width(); ++x) EXPECT_NEAR(qGray(out.pixel(x, out.height() / 2)), 127, 20);
+    for (int x = 0; x < out.width(); ++x)
+        EXPECT_NEAR(qGray(out.pixel(x, out.height() / 2)), 127, 20);
     m_library.FreeImage(src);
     m_library.FreeImage(dst);
 }
 
 TEST_F(FaceLibraryTest, CopyRect_FillsAreaOutsideTheSourceWithWhite) {
     ImageHandle src = 0, dst = 0;
-    ASSERT_EQ(m_library.LoadImageFromFile(&src, Write("q.bmp", fixtures::MakeBmp(fixtures::Bmp::Bits24))), 0);
+    ASSERT_EQ(
+        m_library.LoadImageFromFile(&src, Write("q.bmp", fixtures::MakeBmp(fixtures::Bmp::Bits24))),
+        0);
     m_library.CreateEmptyImage(&dst);
     // 8 x 6 source; ask for (-2, -3)-(6, 5): two columns and three rows outside.
     ASSERT_EQ(m_library.CopyRect(src, -2, -3, 6, 5, dst), 0);
@@ -265,8 +279,9 @@ TEST_F(FaceLibraryTest, CopyRect_FillsAreaOutsideTheSourceWithWhite) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool outside = x < 2 || y < 3;
-            QColor want = outside ? QColor(Qt::white)
-                                  : fixtures::QuadrantColour((y - 3 >= 3 ? 2 : 0) + (x - 2 >= 4 ? 1 : 0));
+            QColor want =
+                outside ? QColor(Qt::white)
+                        : fixtures::QuadrantColour((y - 3 >= 3 ? 2 : 0) + (x - 2 >= 4 ? 1 : 0));
             EXPECT_EQ(out.pixelColor(x, y), want) << x << "," << y;
         }
     // Entirely outside: all white.
@@ -298,7 +313,8 @@ class PhotoDetection : public ::testing::TestWithParam<bool> {};
 TEST_P(PhotoDetection, FindsFacesWhereTheReferenceDoesAndNoneElsewhere) {
     const bool cascade = GetParam();
     std::vector<fixtures::Photo> photos = fixtures::Photos();
-    if (photos.empty()) GTEST_SKIP() << "no shared photos at " << fixtures::PhotosDir().toStdString();
+    if (photos.empty())
+        GTEST_SKIP() << "no shared photos at " << fixtures::PhotosDir().toStdString();
     QTemporaryDir dir;
     facelib::OpenCvOptions options;
     if (cascade) options.modelPath = dir.filePath("no-model.onnx");
@@ -353,7 +369,8 @@ TEST(FacedetectExamples, PortraitFoundAndLandscapeNot) {
     const QString dir = "/usr/share/doc/facedetect/examples/";
     const QString portrait = dir + "grace_hopper_512x512.jpg";
     const QString landscape = dir + "640px-IceBlockNearJoekullsarlon.jpg";
-    if (!QFile::exists(portrait) || !QFile::exists(landscape)) GTEST_SKIP() << "facedetect not installed";
+    if (!QFile::exists(portrait) || !QFile::exists(landscape))
+        GTEST_SKIP() << "facedetect not installed";
     OpenCvFaceLibrary library;
     ASSERT_EQ(library.Initialize({}), 0);
     for (const auto& [path, wantFace] : {std::pair{portrait, true}, std::pair{landscape, false}}) {

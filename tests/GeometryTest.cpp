@@ -9,8 +9,8 @@ TEST(Round, GoesToEvenOnExactHalvesAndNearestOtherwise) {
         long long num, den;
         int want;
     };
-    const Case cases[] = {{315, 10, 32}, {35, 10, 4},  {105, 10, 10}, {25, 10, 2},  {15, 10, 2},
-                          {5, 10, 0},    {475, 100, 5}, {24, 10, 2},  {-35, 10, -4}, {-25, 10, -2},
+    const Case cases[] = {{315, 10, 32}, {35, 10, 4},   {105, 10, 10}, {25, 10, 2},   {15, 10, 2},
+                          {5, 10, 0},    {475, 100, 5}, {24, 10, 2},   {-35, 10, -4}, {-25, 10, -2},
                           {-26, 10, -3}, {0, 20, 0},    {7, -2, -4}};
     for (const Case& c : cases) EXPECT_EQ(Round(c.num, c.den), c.want) << c.num << "/" << c.den;
 }
@@ -20,8 +20,10 @@ TEST(FrameOfFace, FollowsTheSevenAndEightTenthsRule) {
         int width;
         QRect want;  // around centre (300, 200)
     };
-    const Case cases[] = {{100, QRect(230, 120, 140, 160)}, {45, QRect(268, 164, 64, 72)},
-                          {5, QRect(296, 196, 8, 8)},       {15, QRect(290, 188, 20, 24)},
+    const Case cases[] = {{100, QRect(230, 120, 140, 160)},
+                          {45, QRect(268, 164, 64, 72)},
+                          {5, QRect(296, 196, 8, 8)},
+                          {15, QRect(290, 188, 20, 24)},
                           {95, QRect(234, 124, 132, 152)}};
     for (const Case& c : cases) {
         facelib::TFacePosition face;
@@ -43,8 +45,8 @@ TEST(FrameOfFace, NearTheCornerGoesNegative) {
 }
 
 TEST(AdjustmentStep, RoundsTheTwentiethHalfToEven) {
-    const std::pair<int, int> cases[] = {{10, 0}, {9, 0}, {30, 2}, {50, 2}, {70, 4}, {100, 5},
-                                         {95, 5}, {48, 2}, {11, 1}};
+    const std::pair<int, int> cases[] = {{10, 0},  {9, 0},  {30, 2}, {50, 2}, {70, 4},
+                                         {100, 5}, {95, 5}, {48, 2}, {11, 1}};
     for (auto [width, step] : cases) EXPECT_EQ(AdjustmentStep(width), step) << width;
 }
 
@@ -63,10 +65,8 @@ TEST(LimitDraggedFrame, KeepsOneFromTheTopLeftThenInsideTheView) {
         QPoint want;
     };
     const Case cases[] = {
-        {{-20, -5}, {140, 160}, {1, 1}},
-        {{0, 0}, {140, 160}, {1, 1}},
-        {{600, 400}, {140, 160}, {565, 316}},
-        {{100, 100}, {140, 160}, {100, 100}},
+        {{-20, -5}, {140, 160}, {1, 1}},      {{0, 0}, {140, 160}, {1, 1}},
+        {{600, 400}, {140, 160}, {565, 316}}, {{100, 100}, {140, 160}, {100, 100}},
         {{5, 5}, {800, 500}, {-95, -24}},  // larger than the view: the view's limits win
     };
     for (const Case& c : cases) EXPECT_EQ(LimitDraggedFrame(c.at, c.frame, view), c.want);
@@ -77,10 +77,11 @@ TEST(DisplaySize, UnscaledWhenItFitsOtherwiseShrunkWithAspectKept) {
     struct Case {
         QSize picture, want;
     };
-    const Case cases[] = {{{596, 476}, {596, 476}}, {{800, 400}, {705, 352}},
+    const Case cases[] = {{{596, 476}, {596, 476}},  {{800, 400}, {705, 352}},
                           {{1000, 900}, {528, 476}}, {{300, 600}, {238, 476}},
-                          {{476, 476}, {476, 476}}, {{600, 600}, {476, 476}}};
-    for (const Case& c : cases) EXPECT_EQ(DisplaySize(c.picture, view), c.want) << c.picture.width();
+                          {{476, 476}, {476, 476}},  {{600, 600}, {476, 476}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplaySize(c.picture, view), c.want) << c.picture.width();
 }
 
 TEST(FileNameOfPath, IsTheLastComponent) {

@@ -23,7 +23,8 @@ protected:
     // A quadrant picture written as JPEG; boundaries at half width and height.
     QString Picture(const QString& name, int width = 705, int height = 476) {
         const QString path = m_dir.filePath(name);
-        EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
+        EXPECT_TRUE(
+            fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
         return path;
     }
     QString Broken(const QString& name) {
@@ -54,14 +55,36 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
 
     core::EnrollPictures(m_pictures, {b, a});
 
-    const QStringList want = {
-        "disable window", "log Taranıyor b.jpg", "hide frame", "add row b.jpg", "select 0",
-        "show 705x476", "events", "log b.jpg: Yüz Bulunamadı.", "delete row 0", "select -1",
-        "blank", "hide frame", "events", "enable window",
-        "disable window", "log Taranıyor a.jpg", "hide frame", "add row a.jpg", "select 0",
-        "show 705x476", "events", "show 705x476", "frame 230,120 140x160", "events",
-        "enable commands", "repaint list", "log Dosya: a.jpg Tarandı", "show frame", "events",
-        "enable window"};
+    const QStringList want = {"disable window",
+                              "log Taranıyor b.jpg",
+                              "hide frame",
+                              "add row b.jpg",
+                              "select 0",
+                              "show 705x476",
+                              "events",
+                              "log b.jpg: Yüz Bulunamadı.",
+                              "delete row 0",
+                              "select -1",
+                              "blank",
+                              "hide frame",
+                              "events",
+                              "enable window",
+                              "disable window",
+                              "log Taranıyor a.jpg",
+                              "hide frame",
+                              "add row a.jpg",
+                              "select 0",
+                              "show 705x476",
+                              "events",
+                              "show 705x476",
+                              "frame 230,120 140x160",
+                              "events",
+                              "enable commands",
+                              "repaint list",
+                              "log Dosya: a.jpg Tarandı",
+                              "show frame",
+                              "events",
+                              "enable window"};
     EXPECT_EQ(m_window.journal, want);
     EXPECT_TRUE(m_window.messages.isEmpty());
     EXPECT_EQ(m_window.rows, QStringList{"a.jpg"});
@@ -120,8 +143,9 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
                                               "Hata|Dosya Yüklenirken Hata Oluştu"}));
     // No log line names a file that did not load, but for the one whose data
     // broke off only once decoding began.
-    EXPECT_EQ(m_window.log, QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı", "Taranıyor c.jpg",
-                                         "Dosya: c.jpg Tarandı", "Taranıyor içi bozuk.jpg"}));
+    EXPECT_EQ(m_window.log,
+              QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı", "Taranıyor c.jpg",
+                           "Dosya: c.jpg Tarandı", "Taranıyor içi bozuk.jpg"}));
     EXPECT_EQ(m_window.rows, QStringList({"a.jpg", "c.jpg"}));
     ASSERT_EQ(Entries(), 2);
     EXPECT_EQ(m_window.selected, 1);  // the last entry
@@ -151,8 +175,8 @@ TEST_F(IntakeTest, PictureIsScaledToTheViewAsItIsNow) {
     };
     // 1000 x 0.5955 is 595.4999... in doubles, so 595 columns.
     const Case cases[] = {{{1000, 800}, {705, 476}, {595, 476}},
-                          {{320, 240}, {705, 476}, {635, 476}},   // scaled up
-                          {{1000, 800}, {400, 300}, {375, 300}}}; // a smaller window
+                          {{320, 240}, {705, 476}, {635, 476}},    // scaled up
+                          {{1000, 800}, {400, 300}, {375, 300}}};  // a smaller window
     for (const Case& c : cases) {
         m_window.viewSize = c.view;
         m_library.Face(50, 50, 40);
@@ -253,7 +277,8 @@ TEST(RealPhotos, BatchTakesFacesInDropsTheRestAndLeaksNothing) {
 
     EXPECT_EQ(window.rows, withFace);
     EXPECT_TRUE(window.messages.isEmpty());
-    for (const QString& name : withoutFace) EXPECT_TRUE(window.log.contains(name + ": Yüz Bulunamadı.")) << name.toStdString();
+    for (const QString& name : withoutFace)
+        EXPECT_TRUE(window.log.contains(name + ": Yüz Bulunamadı.")) << name.toStdString();
     for (const core::TFaceRecord& record : pictures.FaceRecords()) {
         ASSERT_TRUE(record.Thumbnail);
         EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));

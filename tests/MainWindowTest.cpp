@@ -40,8 +40,8 @@ protected:
     }
 };
 
-const QStringList kAlwaysEnabled = {"About1", "EnrollPictures1", "Exit1", "ToolButton13",
-                                    "ToolButton2", "ToolButton8"};
+const QStringList kAlwaysEnabled = {"About1",       "EnrollPictures1", "Exit1",
+                                    "ToolButton13", "ToolButton2",     "ToolButton8"};
 
 }  // namespace
 
@@ -66,11 +66,11 @@ TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayou
     EXPECT_EQ(menu, QStringList({"Resim Dosyalarını Aç", "Küçük Resimleri Kaydet", "Temizle", "-",
                                  "Program Hakkında", "-", "Programdan Çıkış"}));
     QStringList hints;
-    for (const char* b : {"ToolButton2", "ToolButton1", "ToolButton3", "ToolButton9", "ToolButton11",
-                          "ToolButton13", "ToolButton8"})
+    for (const char* b : {"ToolButton2", "ToolButton1", "ToolButton3", "ToolButton9",
+                          "ToolButton11", "ToolButton13", "ToolButton8"})
         hints << m_form.Action(b)->toolTip();
-    EXPECT_EQ(hints, QStringList({"Resim dosyalarını aç", "Küçük resimleri kaydet", "Temizle", "", "",
-                                  "", "Programı Kapat"}));
+    EXPECT_EQ(hints, QStringList({"Resim dosyalarını aç", "Küçük resimleri kaydet", "Temizle", "",
+                                  "", "", "Programı Kapat"}));
 }
 
 TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindow) {
@@ -89,9 +89,9 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
     Trigger("ToolButton2");
     EXPECT_EQ(userSelections.count(), 0);  // the program's own selections are not the user's
 
-    EXPECT_EQ(LogLines(m_form), QStringList({"Yüz Tanıma Kütüphanesi Yüklendi", "Taranıyor b.jpg",
-                                             "b.jpg: Yüz Bulunamadı.", "Taranıyor a.jpg",
-                                             "Dosya: a.jpg Tarandı"}));
+    EXPECT_EQ(LogLines(m_form),
+              QStringList({"Yüz Tanıma Kütüphanesi Yüklendi", "Taranıyor b.jpg",
+                           "b.jpg: Yüz Bulunamadı.", "Taranıyor a.jpg", "Dosya: a.jpg Tarandı"}));
     EXPECT_TRUE(m_dialogs.messages.isEmpty());
     ASSERT_EQ(m_form.lbFaceList()->count(), 1);
     EXPECT_EQ(m_form.lbFaceList()->item(0)->text(), "a.jpg");
@@ -142,7 +142,8 @@ TEST_F(MainWindowTest, SelectingARow_ShowsThatPictureAndItsFrame) {
 
     // A user's click on row 0.
     QListWidget* list = m_form.lbFaceList();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(705, 476));
     EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
@@ -240,17 +241,22 @@ TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
     QListView* view = dialog->findChild<QListView*>("listView");
     ASSERT_TRUE(view);
     QStringList shown;
-    QTRY_VERIFY_WITH_TIMEOUT((shown = [&] {
-        QStringList names;
-        QAbstractItemModel* model = view->model();
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < model->rowCount(root); ++r) names << model->index(r, 0, root).data().toString();
-        names.sort();
-        return names;
-    }()).size() == 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((shown =
+                                  [&] {
+                                      QStringList names;
+                                      QAbstractItemModel* model = view->model();
+                                      const QModelIndex root = view->rootIndex();
+                                      for (int r = 0; r < model->rowCount(root); ++r)
+                                          names << model->index(r, 0, root).data().toString();
+                                      names.sort();
+                                      return names;
+                                  }())
+                                     .size() == 4,
+                             5000);
     EXPECT_EQ(shown, QStringList({"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg"}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
+    EXPECT_EQ(dialog->nameFilters(),
+              QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
 }
 
 TEST_F(MainWindowTest, OpenCommand_AChoiceTooLongForTheDialogDoesNothing) {
@@ -271,16 +277,19 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     QTemporaryDir dir;
     QStringList paths;
-    for (const fixtures::Photo& photo : photos) paths << fixtures::PhotoAsJpegOrBmp(photo, dir.path());
+    for (const fixtures::Photo& photo : photos)
+        paths << fixtures::PhotoAsJpegOrBmp(photo, dir.path());
 
     QProcess process;
     process.start(probe, paths);
     ASSERT_TRUE(process.waitForFinished(120000));
     ASSERT_EQ(process.exitCode(), 0);
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), paths.size() + 2);
-    EXPECT_EQ(lines.first(), "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
-                             "load_ms,scale_ms,detect_ms,thumb_ms,total_ms");
+    EXPECT_EQ(lines.first(),
+              "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
+              "load_ms,scale_ms,detect_ms,thumb_ms,total_ms");
     EXPECT_TRUE(lines.last().startsWith("peak_rss_mib="));
 
     facelib::OpenCvFaceLibrary library;
@@ -296,12 +305,19 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     QStringList fromWindow, fromProbe;
     for (const auto& record : form.Pictures().FaceRecords()) {
         const auto& f = record.FacePosition;
-        fromWindow << QString("%1,ok,%2,%3,%4").arg(QFileInfo(record.SourcePath).fileName()).arg(f.CenterX).arg(f.CenterY).arg(f.FaceWidth);
+        fromWindow << QString("%1,ok,%2,%3,%4")
+                          .arg(QFileInfo(record.SourcePath).fileName())
+                          .arg(f.CenterX)
+                          .arg(f.CenterY)
+                          .arg(f.FaceWidth);
     }
     for (const QString& line : lines.mid(1, paths.size())) {
         const QStringList cells = line.split(',');
-        if (cells[1] == "ok") fromProbe << QStringList({cells[0], cells[1], cells[6], cells[7], cells[8]}).join(',');
-        else EXPECT_TRUE(form.LogMemo()->toPlainText().contains(cells[0] + ": Yüz Bulunamadı.")) << cells[0].toStdString();
+        if (cells[1] == "ok")
+            fromProbe << QStringList({cells[0], cells[1], cells[6], cells[7], cells[8]}).join(',');
+        else
+            EXPECT_TRUE(form.LogMemo()->toPlainText().contains(cells[0] + ": Yüz Bulunamadı."))
+                << cells[0].toStdString();
     }
     EXPECT_EQ(fromProbe, fromWindow);
 }

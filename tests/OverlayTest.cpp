@@ -38,7 +38,9 @@ protected:
                           QPointF(frame->mapToGlobal(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(frame, &event);
     }
-    void Press(QPoint at, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonPress, at, b, b); }
+    void Press(QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+        Send(QEvent::MouseButtonPress, at, b, b);
+    }
     void Move(QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
         Send(QEvent::MouseMove, at, Qt::NoButton, held);
     }
@@ -92,7 +94,8 @@ TEST_F(OverlayTest, Drag_MovesTheCentreAndRecutsOncePerMove) {
     Move({25, 25});
     EXPECT_EQ(Frame()->pos(), QPoint(245, 130));
     Release({25, 25});
-    EXPECT_EQ(m_library.copies, (std::vector<QRect>{QRect(240, 125, 140, 160), QRect(245, 130, 140, 160)}));
+    EXPECT_EQ(m_library.copies,
+              (std::vector<QRect>{QRect(240, 125, 140, 160), QRect(245, 130, 140, 160)}));
     const auto& face = m_form.Pictures().FaceRecords()[0].FacePosition;
     EXPECT_EQ(QPoint(face.CenterX, face.CenterY), QPoint(315, 210));
     EXPECT_FALSE(m_form.Pictures().FrameDragging());
@@ -157,8 +160,13 @@ TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
     EXPECT_EQ(box->windowTitle(), "Program Hakkında");
     EXPECT_FALSE(box->windowFlags() & Qt::WindowMinMaxButtonsHint);
     auto text = [&](const char* name) { return box->findChild<QLabel*>(name)->text(); };
-    EXPECT_EQ(text("Label2"), "Programın amacı e-okul için öğrenci fotoğraflarının otomatik olarak uygun boyutlarda hazırlanmasıdır.");
-    EXPECT_EQ(text("Label3"), "\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program resimlerdeki yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye olanak sağlar.");
+    EXPECT_EQ(text("Label2"),
+              "Programın amacı e-okul için öğrenci fotoğraflarının otomatik olarak uygun "
+              "boyutlarda hazırlanmasıdır.");
+    EXPECT_EQ(
+        text("Label3"),
+        "\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program resimlerdeki "
+        "yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye olanak sağlar.");
     EXPECT_EQ(text("Label4"), "Görüş, öneri ve sorularınız için iletişim adresi");
     EXPECT_EQ(box->findChild<QLabel*>("Label4")->pos(), QPoint(52, 134));
     EXPECT_FALSE(box->findChild<QLabel*>("Image1")->pixmap().isNull());

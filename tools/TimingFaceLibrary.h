@@ -34,7 +34,8 @@ public:
     facelib::Status CreateEmptyImage(facelib::ImageHandle* image) override {
         return Timed(Current(), [&] { return m_inner.CreateEmptyImage(image); });
     }
-    facelib::Status ResizeImage(facelib::ImageHandle s, double ratio, facelib::ImageHandle d) override {
+    facelib::Status ResizeImage(facelib::ImageHandle s, double ratio,
+                                facelib::ImageHandle d) override {
         return Timed(Current(), [&] { return m_inner.ResizeImage(s, ratio, d); });
     }
     facelib::Status CopyRect(facelib::ImageHandle s, int x1, int y1, int x2, int y2,
@@ -48,12 +49,14 @@ public:
         return Timed(Current(), [&] { return m_inner.FreeImage(image); });
     }
     facelib::Status SetFaceDetectionParameters(bool a, bool b, int width) override {
-        return Timed(m_stages.detect, [&] { return m_inner.SetFaceDetectionParameters(a, b, width); });
+        return Timed(m_stages.detect,
+                     [&] { return m_inner.SetFaceDetectionParameters(a, b, width); });
     }
     facelib::Status SetFaceDetectionThreshold(int threshold) override {
         return Timed(m_stages.detect, [&] { return m_inner.SetFaceDetectionThreshold(threshold); });
     }
-    facelib::Status DetectFace(facelib::ImageHandle image, facelib::TFacePosition* position) override {
+    facelib::Status DetectFace(facelib::ImageHandle image,
+                               facelib::TFacePosition* position) override {
         m_detected = true;
         return Timed(m_stages.detect, [&] { return m_inner.DetectFace(image, position); });
     }
@@ -65,7 +68,8 @@ private:
     facelib::Status Timed(double& stage, Call call) {
         const auto start = std::chrono::steady_clock::now();
         const facelib::Status status = call();
-        stage += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        stage += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
         return status;
     }
 

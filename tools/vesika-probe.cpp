@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     core::PictureList pictures(timed, window);
     timed.Initialize(QString());
 
-    std::printf("file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
-                "load_ms,scale_ms,detect_ms,thumb_ms,total_ms\n");
+    std::printf(
+        "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
+        "load_ms,scale_ms,detect_ms,thumb_ms,total_ms\n");
     for (const QString& path : files) {
         timed.Reset();
         const size_t before = pictures.FaceRecords().size();
@@ -61,11 +62,13 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         core::AddPicture(pictures, path, static_cast<int>(files.size()));
         const double total =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
 
         const bool taken = pictures.FaceRecords().size() > before;
-        const bool loadError = !taken && window.messages.size() > messagesBefore &&
-                               window.messages.last() == QStringLiteral("Dosya Yüklenirken Hata Oluştu");
+        const bool loadError =
+            !taken && window.messages.size() > messagesBefore &&
+            window.messages.last() == QStringLiteral("Dosya Yüklenirken Hata Oluştu");
         const char* status = taken ? "ok" : loadError ? "loaderror" : "noface";
 
         // The source size, read again only for the report.
@@ -83,9 +86,9 @@ int main(int argc, char** argv) {
         if (taken) face = pictures.FaceRecords().back().FacePosition;
         const auto& t = timed.Times();
         std::printf("%s,%s,%d,%d,%d,%d,%d,%d,%d,%.2f,%.2f,%.2f,%.2f,%.2f\n",
-                    CsvField(core::FileNameOfPath(path)).constData(),
-                    status, srcW, srcH, viewW, viewH, face.CenterX, face.CenterY, face.FaceWidth, t.load,
-                    t.scale, t.detect, t.thumb, total);
+                    CsvField(core::FileNameOfPath(path)).constData(), status, srcW, srcH, viewW,
+                    viewH, face.CenterX, face.CenterY, face.FaceWidth, t.load, t.scale, t.detect,
+                    t.thumb, total);
         std::fflush(stdout);
     }
 
@@ -94,7 +97,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(outDir);
         QDir::setCurrent(outDir);
         window.DeleteAllRows();
-        for (const auto& record : pictures.FaceRecords()) window.AddRow(core::FileNameOfPath(record.SourcePath));
+        for (const auto& record : pictures.FaceRecords())
+            window.AddRow(core::FileNameOfPath(record.SourcePath));
         if (!core::SaveThumbnails(pictures)) {
             std::fprintf(stderr, "%s\n", window.messages.last().toUtf8().constData());
             exitCode = 1;

@@ -18,9 +18,13 @@ void ChangeFaceWidth(PictureList& pictures, int direction) {
 
 }  // namespace
 
-void ShrinkFrame(PictureList& pictures) { ChangeFaceWidth(pictures, -1); }
+void ShrinkFrame(PictureList& pictures) {
+    ChangeFaceWidth(pictures, -1);
+}
 
-void GrowFrame(PictureList& pictures) { ChangeFaceWidth(pictures, +1); }
+void GrowFrame(PictureList& pictures) {
+    ChangeFaceWidth(pictures, +1);
+}
 
 void MoveFrame(PictureList& pictures, int left, int top) {
     TFaceRecord* record = pictures.SelectedRecord();

@@ -33,7 +33,9 @@ QPoint CentreOfFrame(int faceWidth, int left, int top) {
                   Round(static_cast<long long>(faceWidth) * 8, 10) + top);
 }
 
-int AdjustmentStep(int faceWidth) { return Round(faceWidth, 20); }
+int AdjustmentStep(int faceWidth) {
+    return Round(faceWidth, 20);
+}
 
 double FitRatio(int width, int height, QSize view) {
     return std::min((view.width() + 0.4) / width, (view.height() + 0.4) / height);
@@ -73,6 +75,8 @@ QSize DisplaySize(QSize picture, QSize view) {
     return QSize(w, h);
 }
 
-QString FileNameOfPath(const QString& path) { return path.section(QLatin1Char('/'), -1); }
+QString FileNameOfPath(const QString& path) {
+    return path.section(QLatin1Char('/'), -1);
+}
 
 }  // namespace core

@@ -3,7 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-// jpeglib.h needs FILE and size_t declared before it.
+
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
 
 namespace core {
@@ -53,7 +54,8 @@ bool Encode(const QImage& rgb, unsigned char** buffer, unsigned long* size) {
 
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -70,7 +72,8 @@ QByteArray EncodeJpeg(const QImage& image) {
     unsigned long size = 0;
     const bool ok = Encode(rgb, &buffer, &size);
     QByteArray out;
-    if (ok && buffer) out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    if (ok && buffer)
+        out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
     return out;
 }

@@ -9,7 +9,9 @@ namespace core {
 PictureList::PictureList(facelib::FaceLibrary& library, WindowPort& window)
     : m_library(library), m_window(window) {}
 
-PictureList::~PictureList() { Clear(); }
+PictureList::~PictureList() {
+    Clear();
+}
 
 TFaceRecord* PictureList::SelectedRecord() {
     const int i = m_window.SelectedRow();

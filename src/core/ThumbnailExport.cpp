@@ -33,7 +33,8 @@ bool SaveThumbnails(PictureList& pictures) {
     const int rows = window.RowCount();
     for (int i = 0; i < rows && i < static_cast<int>(records.size()); ++i) {
         const QString fileName = QStringLiteral("(r)") + FileNameOfPath(records[i].SourcePath);
-        const QByteArray jpeg = records[i].Thumbnail ? EncodeJpeg(*records[i].Thumbnail) : QByteArray();
+        const QByteArray jpeg =
+            records[i].Thumbnail ? EncodeJpeg(*records[i].Thumbnail) : QByteArray();
         const QString failure = WriteWhole(fileName, jpeg);
         if (!failure.isEmpty()) {
             window.ShowMessage(QStringLiteral("Hata"),

@@ -37,7 +37,9 @@ struct AnchorLayer {
 };
 constexpr AnchorLayer kLayers[] = {{16, 2}, {8, 6}};
 
-float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-std::clamp(x, -80.0f, 80.0f))); }
+float Sigmoid(float x) {
+    return 1.0f / (1.0f + std::exp(-std::clamp(x, -80.0f, 80.0f)));
+}
 
 float Overlap(const Candidate& a, const Candidate& b) {
     float ax0 = a.box[0] - a.box[2] / 2, ax1 = a.box[0] + a.box[2] / 2;
@@ -108,7 +110,7 @@ bool BlazeFaceDetector::Load(const QString& modelPath) {
 }
 
 std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr, int margin,
-                                                               double minScore) {
+                                                              double minScore) {
     // The picture goes into the square input at (margin, margin), its longer
     // side filling what the margins leave; the rest stays black.
     const int content = kInputSize - 2 * margin;
@@ -177,7 +179,8 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
     std::vector<Scored> faces;
     for (const Candidate& c : MergeOverlapping(std::move(candidates))) {
         auto toPixels = [&](float x, float y) {
-            return cv::Point2d((x * kInputSize - margin) / scale, (y * kInputSize - margin) / scale);
+            return cv::Point2d((x * kInputSize - margin) / scale,
+                               (y * kInputSize - margin) / scale);
         };
         // Keypoints 0 and 1 are the eyes, the subject's right eye first.
         const cv::Point2d e1 = toPixels(c.keypoints[0], c.keypoints[1]);
@@ -202,9 +205,10 @@ std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, double mi
     for (int margin : {0, kSecondLookMargin}) {
         std::vector<Scored> faces = Run(bgr, margin, minScore);
         if (faces.empty()) continue;
-        return std::max_element(faces.begin(), faces.end(), [](const Scored& a, const Scored& b) {
-                   return a.boxWidth < b.boxWidth;
-               })->face;
+        return std::max_element(
+                   faces.begin(), faces.end(),
+                   [](const Scored& a, const Scored& b) { return a.boxWidth < b.boxWidth; })
+            ->face;
     }
     return std::nullopt;
 }
@@ -240,10 +244,12 @@ std::optional<FoundFace> CascadeDetector::Detect(const cv::Mat& bgr, int minNeig
         return std::nullopt;
     }
     if (faces.empty()) return std::nullopt;
-    const cv::Rect& r = *std::max_element(
-        faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.width < b.width; });
+    const cv::Rect& r =
+        *std::max_element(faces.begin(), faces.end(),
+                          [](const cv::Rect& a, const cv::Rect& b) { return a.width < b.width; });
     FoundFace found;
-    found.center = cv::Point2d(r.x + r.width / 2.0, r.y + r.height / 2.0 - kCascadeCentreLift * r.width);
+    found.center =
+        cv::Point2d(r.x + r.width / 2.0, r.y + r.height / 2.0 - kCascadeCentreLift * r.width);
     found.width = kCascadeWidthFactor * r.width;
     return found;
 }

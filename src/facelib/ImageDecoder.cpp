@@ -4,15 +4,20 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
 #include <opencv2/imgcodecs.hpp>
+
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
+#include <jpeglib.h>
 
 namespace facelib {
 namespace {
 
-unsigned Byte(const QByteArray& b, qsizetype i) { return static_cast<std::uint8_t>(b[i]); }
-unsigned Be16(const QByteArray& b, qsizetype i) { return Byte(b, i) << 8 | Byte(b, i + 1); }
+unsigned Byte(const QByteArray& b, qsizetype i) {
+    return static_cast<std::uint8_t>(b[i]);
+}
+unsigned Be16(const QByteArray& b, qsizetype i) {
+    return Byte(b, i) << 8 | Byte(b, i + 1);
+}
 std::uint32_t Le32(const QByteArray& b, qsizetype i) {
     return Byte(b, i) | Byte(b, i + 1) << 8 | Byte(b, i + 2) << 16 |
            static_cast<std::uint32_t>(Byte(b, i + 3)) << 24;
@@ -69,7 +74,8 @@ ImageHeader ReadJpegHeader(const QByteArray& b) {
         unsigned length = Be16(b, i + 2);
         if (length < 2) return {};
         if (marker == 0xE1 && orientation == 1)
-            orientation = ExifOrientation(b, i + 4, std::min<qsizetype>(length - 2, b.size() - i - 4));
+            orientation =
+                ExifOrientation(b, i + 4, std::min<qsizetype>(length - 2, b.size() - i - 4));
         if (IsStartOfFrame(marker)) {
             if (i + 9 > b.size()) return {};
             return {ImageFormat::Jpeg, static_cast<int>(Be16(b, i + 7)),

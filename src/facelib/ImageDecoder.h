@@ -12,7 +12,7 @@ constexpr long long kMaxImagePixels = 250'000'000;
 
 struct ImageHeader {
     ImageFormat format = ImageFormat::Unknown;
-    int width = 0;   // as stored, before any EXIF rotation
+    int width = 0;  // as stored, before any EXIF rotation
     int height = 0;
     int orientation = 1;  // EXIF orientation, 1..8; 5..8 turn the picture a quarter
 

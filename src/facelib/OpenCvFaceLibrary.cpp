@@ -29,9 +29,9 @@ QString ExecutableDir() {
 // An image the library holds. A JPEG stays encoded until the first operation
 // that needs its pixels, so a resize can decode it straight at a reduced scale.
 struct Image {
-    cv::Mat pixels;       // 8-bit BGR
-    QByteArray encoded;   // a JPEG not decoded yet
-    ImageHeader header;   // of the encoded JPEG
+    cv::Mat pixels;      // 8-bit BGR
+    QByteArray encoded;  // a JPEG not decoded yet
+    ImageHeader header;  // of the encoded JPEG
 
     int Width() const { return encoded.isEmpty() ? pixels.cols : header.ShownWidth(); }
     int Height() const { return encoded.isEmpty() ? pixels.rows : header.ShownHeight(); }
@@ -111,7 +111,9 @@ Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
     return kFailed;
 }
 
-Detector OpenCvFaceLibrary::ActiveDetector() const { return m_impl->detector; }
+Detector OpenCvFaceLibrary::ActiveDetector() const {
+    return m_impl->detector;
+}
 
 Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) {
     if (!image) return kBadArgument;
@@ -258,7 +260,8 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position)
     // Search a copy at the internal width; map the result back to the image.
     const double scale = static_cast<double>(m_impl->internalWidth) / m->cols;
     cv::Mat searched;
-    cv::Size size(m_impl->internalWidth, std::max(1, static_cast<int>(std::lround(m->rows * scale))));
+    cv::Size size(m_impl->internalWidth,
+                  std::max(1, static_cast<int>(std::lround(m->rows * scale))));
     cv::resize(*m, searched, size, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
 
     std::optional<FoundFace> face;
@@ -278,6 +281,8 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position)
     return kOk;
 }
 
-int OpenCvFaceLibrary::LiveImageCount() const { return static_cast<int>(m_impl->images.size()); }
+int OpenCvFaceLibrary::LiveImageCount() const {
+    return static_cast<int>(m_impl->images.size());
+}
 
 }  // namespace facelib

@@ -52,20 +52,23 @@ TfAbout::TfAbout(QWidget* parent)
          QStringLiteral("Programın amacı e-okul için öğrenci fotoğraflarının otomatik olarak uygun "
                         "boyutlarda hazırlanmasıdır."),
          true);
-    Text(this, "Label3", {52, 94, 429, 39},
-         QStringLiteral("\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program "
-                        "resimlerdeki yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye "
-                        "olanak sağlar."),
-         true);
+    Text(
+        this, "Label3", {52, 94, 429, 39},
+        QStringLiteral("\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program "
+                       "resimlerdeki yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye "
+                       "olanak sağlar."),
+        true);
     Text(this, "Label4", {52, 134, 204, 13},
          QStringLiteral("Görüş, öneri ve sorularınız için iletişim adresi"), false);
-    QLabel* contact = Text(this, "Label5", {52, 174, 131, 13}, QStringLiteral("iletisim@vesika.example"), false);
+    QLabel* contact =
+        Text(this, "Label5", {52, 174, 131, 13}, QStringLiteral("iletisim@vesika.example"), false);
     QFont bold = contact->font();
     bold.setBold(true);
     contact->setFont(bold);
     contact->resize(std::max(131, contact->sizeHint().width()), 13);
     contact->setStyleSheet("color: navy;");
-    Text(this, "Label1", {54, 190, 130, 13}, QStringLiteral("© 2026 Vesika geliştiricileri"), false);
+    Text(this, "Label1", {54, 190, 130, 13}, QStringLiteral("© 2026 Vesika geliştiricileri"),
+         false);
 
     auto* ok = new QPushButton(QStringLiteral("Tamam"), this);
     ok->setObjectName("Button1");

@@ -26,7 +26,8 @@ QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
+    dialog->setNameFilter(
+        QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
     dialog->setSizeGripEnabled(true);
     if (!preselected.isEmpty()) dialog->selectFile(preselected);
     return dialog;
@@ -55,6 +56,8 @@ bool QtDialogs::ConfirmExit(QWidget*) {
     return box.clickedButton() == yes;
 }
 
-void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void QtDialogs::OpenUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
 
 }  // namespace ui

@@ -61,7 +61,9 @@ void FaceList::SetThumbnailSource(std::function<const QImage*(int)> source) {
     m_thumbnails = std::move(source);
 }
 
-const QImage* FaceList::Thumbnail(int row) const { return m_thumbnails ? m_thumbnails(row) : nullptr; }
+const QImage* FaceList::Thumbnail(int row) const {
+    return m_thumbnails ? m_thumbnails(row) : nullptr;
+}
 
 void FaceList::SelectFromProgram(int row) {
     m_programSelecting = true;

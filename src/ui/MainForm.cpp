@@ -75,7 +75,9 @@ TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* p
     FormCreate();
 }
 
-TMainForm::~TMainForm() { m_pictures->Clear(); }
+TMainForm::~TMainForm() {
+    m_pictures->Clear();
+}
 
 void TMainForm::FormCreate() {
     if (m_library.Initialize(QString()) == facelib::kOk)
@@ -101,13 +103,33 @@ void TMainForm::BuildActions() {
         bool faceCommand;
     };
     const Spec specs[] = {
-        {"EnrollPictures1", nullptr, "Resim Dosyalarını Aç", {}, &TMainForm::EnrollPictures1Click, false},
-        {"KkResimleriKaydet1", nullptr, "Küçük Resimleri Kaydet", {}, &TMainForm::KkResimleriKaydet1Click, true},
+        {"EnrollPictures1",
+         nullptr,
+         "Resim Dosyalarını Aç",
+         {},
+         &TMainForm::EnrollPictures1Click,
+         false},
+        {"KkResimleriKaydet1",
+         nullptr,
+         "Küçük Resimleri Kaydet",
+         {},
+         &TMainForm::KkResimleriKaydet1Click,
+         true},
         {"ClearDatabase1", nullptr, "Temizle", {}, &TMainForm::ClearDatabase1Click, true},
         {"About1", nullptr, "Program Hakkında", {}, &TMainForm::About1Click, false},
         {"Exit1", nullptr, "Programdan Çıkış", {}, &TMainForm::Exit1Click, false},
-        {"ToolButton2", "open", {}, "Resim dosyalarını aç", &TMainForm::EnrollPictures1Click, false},
-        {"ToolButton1", "save", {}, "Küçük resimleri kaydet", &TMainForm::KkResimleriKaydet1Click, true},
+        {"ToolButton2",
+         "open",
+         {},
+         "Resim dosyalarını aç",
+         &TMainForm::EnrollPictures1Click,
+         false},
+        {"ToolButton1",
+         "save",
+         {},
+         "Küçük resimleri kaydet",
+         &TMainForm::KkResimleriKaydet1Click,
+         true},
         {"ToolButton3", "eraser", {}, "Temizle", &TMainForm::ClearDatabase1Click, true},
         {"ToolButton9", "zoom-out", {}, {}, &TMainForm::ToolButton9Click, true},
         {"ToolButton11", "zoom-in", {}, {}, &TMainForm::ToolButton11Click, true},
@@ -194,7 +216,8 @@ void TMainForm::BuildPanels() {
     m_lbFaceList = new FaceList(m_pnlFaceList);
     m_lbFaceList->SetThumbnailSource([this](int row) -> const QImage* {
         const auto& records = m_pictures->FaceRecords();
-        if (row < 0 || row >= static_cast<int>(records.size()) || !records[row].Thumbnail) return nullptr;
+        if (row < 0 || row >= static_cast<int>(records.size()) || !records[row].Thumbnail)
+            return nullptr;
         return &*records[row].Thumbnail;
     });
     connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
@@ -209,12 +232,14 @@ void TMainForm::LayOutPanels() {
     const QSize client = centralWidget()->size();
     const int below = client.height() - kToolPanelHeight;
     m_panel1->setGeometry(0, 0, client.width(), kToolPanelHeight);
-    m_panel1->findChild<QToolBar*>("ToolBar1")->setGeometry(1, 1, client.width() - 2, kToolPanelHeight - 4);
+    m_panel1->findChild<QToolBar*>("ToolBar1")
+        ->setGeometry(1, 1, client.width() - 2, kToolPanelHeight - 4);
 
     const int listPanelX = client.width() - kFaceListPanelWidth;
     m_pnlFaceList->setGeometry(listPanelX, kToolPanelHeight, kFaceListPanelWidth, below);
     // Docked right and wider than its panel: the panel clips its left edge.
-    m_lbFaceList->setGeometry(kFaceListPanelWidth - 1 - kFaceListWidth, 1, kFaceListWidth, below - 2);
+    m_lbFaceList->setGeometry(kFaceListPanelWidth - 1 - kFaceListWidth, 1, kFaceListWidth,
+                              below - 2);
 
     m_pnlSourceImage->setGeometry(0, kToolPanelHeight, listPanelX, below);
     const int innerWidth = std::max(0, listPanelX - 2);
@@ -241,7 +266,9 @@ void TMainForm::EnrollPictures1Click() {
     }
 }
 
-void TMainForm::KkResimleriKaydet1Click() { core::SaveThumbnails(*m_pictures); }
+void TMainForm::KkResimleriKaydet1Click() {
+    core::SaveThumbnails(*m_pictures);
+}
 
 void TMainForm::ClearDatabase1Click() {
     m_pictures->Clear();
@@ -250,20 +277,30 @@ void TMainForm::ClearDatabase1Click() {
     m_pictures->RefreshSelection();
 }
 
-void TMainForm::ToolButton9Click() { core::ShrinkFrame(*m_pictures); }
+void TMainForm::ToolButton9Click() {
+    core::ShrinkFrame(*m_pictures);
+}
 
-void TMainForm::ToolButton11Click() { core::GrowFrame(*m_pictures); }
+void TMainForm::ToolButton11Click() {
+    core::GrowFrame(*m_pictures);
+}
 
-void TMainForm::lbFaceListClick() { m_pictures->RefreshSelection(); }
+void TMainForm::lbFaceListClick() {
+    m_pictures->RefreshSelection();
+}
 
 void TMainForm::About1Click() {
     auto* box = new TfAbout(this);
     box->exec();
 }
 
-void TMainForm::ToolButton13Click() { m_dialogs.OpenUrl(QUrl::fromLocalFile(HelpPage())); }
+void TMainForm::ToolButton13Click() {
+    m_dialogs.OpenUrl(QUrl::fromLocalFile(HelpPage()));
+}
 
-void TMainForm::Exit1Click() { close(); }
+void TMainForm::Exit1Click() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (m_closeConfirmed) {
@@ -283,7 +320,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // --- WindowPort ---
 
-QSize TMainForm::PictureViewSize() const { return m_imgSource->size(); }
+QSize TMainForm::PictureViewSize() const {
+    return m_imgSource->size();
+}
 
 void TMainForm::ShowPicture(const QImage& picture) {
     m_imgSource->SetPicture(picture);
@@ -295,38 +334,62 @@ void TMainForm::ClearPicture() {
     m_paintBox1->update();
 }
 
-QRect TMainForm::FrameBounds() const { return m_paintBox1->geometry(); }
+QRect TMainForm::FrameBounds() const {
+    return m_paintBox1->geometry();
+}
 
 void TMainForm::SetFrameBounds(const QRect& bounds) {
     m_paintBox1->setGeometry(bounds);
     m_paintBox1->update();
 }
 
-void TMainForm::HideFrame() { m_paintBox1->hide(); }
+void TMainForm::HideFrame() {
+    m_paintBox1->hide();
+}
 
-void TMainForm::ShowFrame() { m_paintBox1->show(); }
+void TMainForm::ShowFrame() {
+    m_paintBox1->show();
+}
 
-void TMainForm::AddRow(const QString& text) { m_lbFaceList->addItem(text); }
+void TMainForm::AddRow(const QString& text) {
+    m_lbFaceList->addItem(text);
+}
 
-void TMainForm::SelectRow(int row) { m_lbFaceList->SelectFromProgram(row); }
+void TMainForm::SelectRow(int row) {
+    m_lbFaceList->SelectFromProgram(row);
+}
 
-int TMainForm::SelectedRow() const { return m_lbFaceList->currentRow(); }
+int TMainForm::SelectedRow() const {
+    return m_lbFaceList->currentRow();
+}
 
-void TMainForm::DeleteRow(int row) { m_lbFaceList->RemoveRowFromProgram(row); }
+void TMainForm::DeleteRow(int row) {
+    m_lbFaceList->RemoveRowFromProgram(row);
+}
 
-void TMainForm::DeleteAllRows() { m_lbFaceList->ClearFromProgram(); }
+void TMainForm::DeleteAllRows() {
+    m_lbFaceList->ClearFromProgram();
+}
 
-int TMainForm::RowCount() const { return m_lbFaceList->count(); }
+int TMainForm::RowCount() const {
+    return m_lbFaceList->count();
+}
 
-void TMainForm::RepaintFaceList() { m_lbFaceList->viewport()->update(); }
+void TMainForm::RepaintFaceList() {
+    m_lbFaceList->viewport()->update();
+}
 
-void TMainForm::AppendLog(const QString& line) { m_logMemo->appendPlainText(line); }
+void TMainForm::AppendLog(const QString& line) {
+    m_logMemo->appendPlainText(line);
+}
 
 void TMainForm::ShowMessage(const QString& caption, const QString& text) {
     m_dialogs.Message(this, caption, text);
 }
 
-void TMainForm::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void TMainForm::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
 
 void TMainForm::SetWindowEnabled(bool enabled) {
     // The frame stays enabled so a close asked for mid-batch still reaches us.

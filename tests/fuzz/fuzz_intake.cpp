@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pictures.SetFrameDragging(true);
             core::MoveFrame(pictures, 1, 1);
             pictures.SetFrameDragging(false);
-            if (core::EncodeJpeg(*pictures.FaceRecords().back().Thumbnail).isEmpty()) __builtin_trap();
+            if (core::EncodeJpeg(*pictures.FaceRecords().back().Thumbnail).isEmpty())
+                __builtin_trap();
         }
         pictures.Clear();
     }

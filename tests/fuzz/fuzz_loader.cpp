@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static facelib::OpenCvFaceLibrary library;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     facelib::ImageHandle image = 0;
     if (library.LoadImageFromBytes(&image, bytes) != 0) return 0;
     int width = 0, height = 0;

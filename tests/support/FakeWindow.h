@@ -32,7 +32,11 @@ public:
     QRect FrameBounds() const override { return frame; }
     void SetFrameBounds(const QRect& r) override {
         frame = r;
-        journal << QString("frame %1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+        journal << QString("frame %1,%2 %3x%4")
+                       .arg(r.left())
+                       .arg(r.top())
+                       .arg(r.width())
+                       .arg(r.height());
     }
     void HideFrame() override {
         frameVisible = false;

@@ -2,13 +2,15 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTextStream>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
 
 namespace fixtures {
@@ -23,7 +25,9 @@ void Put32(QByteArray& b, qint64 v) {
     Put16(b, int((v >> 16) & 0xFFFF));
 }
 
-int QuadrantOf(int x, int y, int w, int h) { return (y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0); }
+int QuadrantOf(int x, int y, int w, int h) {
+    return (y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -45,14 +49,31 @@ QByteArray MakeBmp(Bmp kind) {
     const int w = 8, h = 6;
     int bits = 24, compression = 0;
     switch (kind) {
-        case Bmp::Bits1: bits = 1; break;
-        case Bmp::Bits4: bits = 4; break;
-        case Bmp::Bits8: bits = 8; break;
-        case Bmp::Bits16: bits = 16; break;
-        case Bmp::Bits32: bits = 32; break;
-        case Bmp::Rle4: bits = 4; compression = 2; break;
-        case Bmp::Rle8: bits = 8; compression = 1; break;
-        default: break;
+        case Bmp::Bits1:
+            bits = 1;
+            break;
+        case Bmp::Bits4:
+            bits = 4;
+            break;
+        case Bmp::Bits8:
+            bits = 8;
+            break;
+        case Bmp::Bits16:
+            bits = 16;
+            break;
+        case Bmp::Bits32:
+            bits = 32;
+            break;
+        case Bmp::Rle4:
+            bits = 4;
+            compression = 2;
+            break;
+        case Bmp::Rle8:
+            bits = 8;
+            compression = 1;
+            break;
+        default:
+            break;
     }
     const bool topDown = kind == Bmp::TopDown24;
     auto index = [&](int x, int y) {
@@ -107,7 +128,10 @@ QByteArray MakeBmp(Bmp kind) {
     QByteArray palette;
     for (int i = 0; i < paletteSize; ++i) {
         QColor c = i < 4 ? QuadrantColour(bits == 1 ? i : i) : QColor(0, 0, 0);
-        palette.append(char(c.blue())).append(char(c.green())).append(char(c.red())).append(char(0));
+        palette.append(char(c.blue()))
+            .append(char(c.green()))
+            .append(char(c.red()))
+            .append(char(0));
     }
     const int offset = 14 + 40 + palette.size();
     QByteArray out("BM");
@@ -150,7 +174,9 @@ bool Compress(const QImage& rgb, Jpeg kind, int quality, unsigned char** buf, un
     info.image_width = rgb.width();
     info.image_height = rgb.height();
     info.input_components = kind == Jpeg::Grey ? 1 : kind == Jpeg::Cmyk ? 4 : 3;
-    info.in_color_space = kind == Jpeg::Grey ? JCS_GRAYSCALE : kind == Jpeg::Cmyk ? JCS_CMYK : JCS_RGB;
+    info.in_color_space = kind == Jpeg::Grey   ? JCS_GRAYSCALE
+                          : kind == Jpeg::Cmyk ? JCS_CMYK
+                                               : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (kind == Jpeg::Progressive) jpeg_simple_progression(&info);
@@ -188,7 +214,8 @@ QByteArray MakeJpeg(const QImage& image, Jpeg kind, int quality) {
     unsigned char* buf = nullptr;
     unsigned long size = 0;
     QByteArray out;
-    if (Compress(rgb, kind, quality, &buf, &size)) out = QByteArray(reinterpret_cast<char*>(buf), size);
+    if (Compress(rgb, kind, quality, &buf, &size))
+        out = QByteArray(reinterpret_cast<char*>(buf), size);
     std::free(buf);
     return out;
 }
@@ -289,8 +316,8 @@ std::vector<Malformed> MalformedFiles() {
 
     add("kesik-basliksiz.jpg", jpeg.left(sos - 10), Malformed::LoadError);
     for (int percent : {1, 10, 50, 90, 99})
-        add(QString("kesik-%1.jpg").arg(percent), jpeg.left(sos + 2 + (jpeg.size() - sos - 2) * percent / 100),
-            Malformed::Either);
+        add(QString("kesik-%1.jpg").arg(percent),
+            jpeg.left(sos + 2 + (jpeg.size() - sos - 2) * percent / 100), Malformed::Either);
     add("bos.jpg", {}, Malformed::LoadError);
     QByteArray random;
     QRandomGenerator generator(7);
@@ -298,8 +325,10 @@ std::vector<Malformed> MalformedFiles() {
     add("rastgele.jpg", random, Malformed::LoadError);
     add("rastgele-jpeg-basli.jpg", QByteArray("\xFF\xD8\xFF", 3) + random, Malformed::LoadError);
     add("png.jpg", Saved(Quadrants(32, 32), "PNG"), Malformed::LoadError);
-    add("gif.jpg", QByteArray("GIF89a\x20\x00\x20\x00\x80\x00\x00", 13) + random.left(64), Malformed::LoadError);
-    add("tiff.jpg", QByteArray("II*\x00\x08\x00\x00\x00", 8) + random.left(256), Malformed::LoadError);
+    add("gif.jpg", QByteArray("GIF89a\x20\x00\x20\x00\x80\x00\x00", 13) + random.left(64),
+        Malformed::LoadError);
+    add("tiff.jpg", QByteArray("II*\x00\x08\x00\x00\x00", 8) + random.left(256),
+        Malformed::LoadError);
 
     const QByteArray bmp = MakeBmp(Bmp::Bits8);
     QByteArray b = bmp;
@@ -334,7 +363,8 @@ std::vector<Malformed> MalformedFiles() {
     b = MakeBmp(Bmp::Rle8);
     Patch32(b, 18, 12000);
     Patch32(b, 22, 12000);
-    add("bmp-kucuk-dosya-dev-resim.bmp", b.left(14 + 40 + 1024) + QByteArray("\x00\x01", 2), Malformed::Either);
+    add("bmp-kucuk-dosya-dev-resim.bmp", b.left(14 + 40 + 1024) + QByteArray("\x00\x01", 2),
+        Malformed::Either);
 
     QByteArray j = jpeg;
     PatchBe16(j, sof + 5, 65500);
@@ -379,8 +409,8 @@ std::vector<Segment> JpegSegments(const QByteArray& jpeg) {
         segments.push_back({marker, jpeg.mid(i + 4, length - 2)});
         i += 2 + length;
         if (marker == 0xDA) {  // skip entropy-coded data up to the next real marker
-            while (i + 1 < jpeg.size() &&
-                   !(byte(i) == 0xFF && byte(i + 1) != 0 && !(byte(i + 1) >= 0xD0 && byte(i + 1) <= 0xD7)))
+            while (i + 1 < jpeg.size() && !(byte(i) == 0xFF && byte(i + 1) != 0 &&
+                                            !(byte(i + 1) >= 0xD0 && byte(i + 1) <= 0xD7)))
                 ++i;
         }
     }

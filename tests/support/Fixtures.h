@@ -6,12 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <ostream>
 #include <vector>
 
-#include <ostream>
-
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace fixtures {
 
@@ -62,7 +63,7 @@ std::vector<Segment> JpegSegments(const QByteArray& jpeg);
 // The real photos that come with the project's shared folder, if present.
 struct Photo {
     QString file;
-    QString face;  // yes, no, multi, partial
+    QString face;                                       // yes, no, multi, partial
     std::optional<double> centerX, centerY, faceWidth;  // reference, in view pixels
 };
 QString PhotosDir();

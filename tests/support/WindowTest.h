@@ -28,7 +28,8 @@ protected:
     QString Picture(const QString& relative, int width = 705, int height = 476) {
         const QString path = m_dir.filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
+        EXPECT_TRUE(
+            fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(width, height))));
         return path;
     }
     void Trigger(const char* action) { m_form.Action(action)->trigger(); }
