@@ -270,6 +270,18 @@ TEST_F(MainWindowTest, OpenCommand_AChoiceTooLongForTheDialogDoesNothing) {
     EXPECT_EQ(m_library.detectCalls, 0);
 }
 
+TEST(StartUp, WithoutAnyDetectorSaysSoInsteadOfReportingSuccess) {
+    facelib::OpenCvOptions nothing;
+    nothing.modelPath = "/nonexistent/model.onnx";
+    nothing.cascadePath = "/nonexistent/cascade.xml";
+    facelib::OpenCvFaceLibrary library(nothing);
+    FakeDialogs dialogs;
+    ui::TMainForm form(library, dialogs);
+    EXPECT_EQ(dialogs.messages, QStringList{"Hata|Yüz Tanıma Kütüphanesi Yüklenemedi"});
+    EXPECT_TRUE(form.LogMemo()->toPlainText().isEmpty());
+    EXPECT_EQ(library.ActiveDetector(), facelib::Detector::None);
+}
+
 TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     std::vector<fixtures::Photo> photos = fixtures::Photos();
     if (photos.empty()) GTEST_SKIP() << "no shared photos";
