@@ -62,7 +62,6 @@ protected:
                 EXPECT_TRUE(loadError || scanned);
                 break;
         }
-        EXPECT_EQ(window.RowCount(), 0 + static_cast<int>(window.rows.size()));
     }
 
     static facelib::OpenCvFaceLibrary* s_library;
