@@ -6,11 +6,13 @@
 
 // Passes every call through to a real library and adds its time to the stage
 // of the intake it belongs to: load, then scale until detection, detect, then
-// thumbnail. Reset() starts the next picture.
+// thumbnail. It also notes the sizes the intake sees: the source's as first
+// read, the view-sized copy's as first made. Reset() starts the next picture.
 class TimingFaceLibrary : public facelib::FaceLibrary {
 public:
     struct Stages {
         double load = 0, scale = 0, detect = 0, thumb = 0;  // milliseconds
+        QSize source, scaled;
     };
 
     explicit TimingFaceLibrary(facelib::FaceLibrary& inner) : m_inner(inner) {}
@@ -26,17 +28,32 @@ public:
         return Timed(m_stages.load, [&] { return m_inner.LoadImageFromFile(image, path); });
     }
     facelib::Status GetImageWidth(facelib::ImageHandle image, int* width) override {
-        return Timed(Current(), [&] { return m_inner.GetImageWidth(image, width); });
+        const facelib::Status status =
+            Timed(Current(), [&] { return m_inner.GetImageWidth(image, width); });
+        if (status == facelib::kOk && m_stages.source.width() < 0) m_stages.source.setWidth(*width);
+        return status;
     }
     facelib::Status GetImageHeight(facelib::ImageHandle image, int* height) override {
-        return Timed(Current(), [&] { return m_inner.GetImageHeight(image, height); });
+        const facelib::Status status =
+            Timed(Current(), [&] { return m_inner.GetImageHeight(image, height); });
+        if (status == facelib::kOk && m_stages.source.height() < 0)
+            m_stages.source.setHeight(*height);
+        return status;
     }
     facelib::Status CreateEmptyImage(facelib::ImageHandle* image) override {
         return Timed(Current(), [&] { return m_inner.CreateEmptyImage(image); });
     }
     facelib::Status ResizeImage(facelib::ImageHandle s, double ratio,
                                 facelib::ImageHandle d) override {
-        return Timed(Current(), [&] { return m_inner.ResizeImage(s, ratio, d); });
+        const facelib::Status status =
+            Timed(Current(), [&] { return m_inner.ResizeImage(s, ratio, d); });
+        if (status == facelib::kOk && !m_stages.scaled.isValid()) {
+            int w = 0, h = 0;
+            m_inner.GetImageWidth(d, &w);
+            m_inner.GetImageHeight(d, &h);
+            m_stages.scaled = QSize(w, h);
+        }
+        return status;
     }
     facelib::Status CopyRect(facelib::ImageHandle s, int x1, int y1, int x2, int y2,
                              facelib::ImageHandle d) override {

@@ -71,20 +71,12 @@ int main(int argc, char** argv) {
             window.messages.last() == QStringLiteral("Dosya Yüklenirken Hata Oluştu");
         const char* status = taken ? "ok" : loadError ? "loaderror" : "noface";
 
-        // The source size, read again only for the report.
-        int srcW = 0, srcH = 0, viewW = 0, viewH = 0;
-        facelib::ImageHandle probe = 0;
-        if (!loadError && library.LoadImageFromFile(&probe, path) == 0) {
-            library.GetImageWidth(probe, &srcW);
-            library.GetImageHeight(probe, &srcH);
-            library.FreeImage(probe);
-            const double ratio = core::FitRatio(srcW, srcH, window.PictureViewSize());
-            viewW = std::max(1, static_cast<int>(std::round(srcW * ratio)));
-            viewH = std::max(1, static_cast<int>(std::round(srcH * ratio)));
-        }
         facelib::TFacePosition face;
         if (taken) face = pictures.FaceRecords().back().FacePosition;
         const auto& t = timed.Times();
+        // Sizes the intake itself read and made; 0 where it never got that far.
+        const int srcW = std::max(0, t.source.width()), srcH = std::max(0, t.source.height());
+        const int viewW = std::max(0, t.scaled.width()), viewH = std::max(0, t.scaled.height());
         std::printf("%s,%s,%d,%d,%d,%d,%d,%d,%d,%.2f,%.2f,%.2f,%.2f,%.2f\n",
                     CsvField(core::FileNameOfPath(path)).constData(), status, srcW, srcH, viewW,
                     viewH, face.CenterX, face.CenterY, face.FaceWidth, t.load, t.scale, t.detect,

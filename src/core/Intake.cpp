@@ -6,6 +6,7 @@ namespace core {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("Hata");
+const QString kLoadFailed = QStringLiteral("Dosya Yüklenirken Hata Oluştu");
 
 // Drops entry n again, with its row when one was added, and shows what
 // remains selected.
@@ -31,7 +32,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
 
     facelib::ImageHandle loaded = 0;
     if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) {
-        window.ShowMessage(kErrorCaption, QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
+        window.ShowMessage(kErrorCaption, kLoadFailed);
         RemoveFailed(pictures, n, false);
         return;
     }
@@ -47,7 +48,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     // A picture whose data breaks off fatally is found only when it is decoded
     // for the resize; it is a file that did not load, not one without a face.
     if (scaled != facelib::kOk) {
-        window.ShowMessage(kErrorCaption, QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
+        window.ShowMessage(kErrorCaption, kLoadFailed);
         RemoveFailed(pictures, n, false);
         return;
     }

@@ -51,7 +51,6 @@ void PictureList::MakeThumbnail(int entry, const QRect& rect) {
     m_library.FreeImage(record.ScratchImage);
     record.ScratchImage = 0;
 
-    record.Thumbnail.reset();
     // The top-left 105 x 120 of the face image; rows it lacks come out white.
     record.Thumbnail = ResizeKeepingTopLeft(face, kThumbnailWidth, kThumbnailHeight);
 }

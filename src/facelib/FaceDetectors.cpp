@@ -73,7 +73,6 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
         }
         for (float& v : sum.box) v /= weight;
         for (float& v : sum.keypoints) v /= weight;
-        sum.score = candidates[i].score;
         merged.push_back(sum);
     }
     return merged;
@@ -193,7 +192,7 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
         face.center = (e1 + e2) * 0.5 + towardsChin * (kCentreShiftPerEyeDistance * eyeDistance);
         face.width = kWidthPerEyeDistance * eyeDistance;
         face.angle = std::atan2(eyeLine.y, eyeLine.x) * 180.0 / CV_PI;
-        faces.push_back({face, c.score, c.box[2] / scale});
+        faces.push_back({face, c.box[2] / scale});
     }
     return faces;
 }

@@ -28,7 +28,6 @@ public:
 private:
     struct Scored {
         FoundFace face;
-        float score;
         double boxWidth;
     };
     // All faces of score >= minScore with the picture placed at (margin, margin).

@@ -112,6 +112,11 @@ ImageHeader ReadImageHeader(const QByteArray& bytes) {
     return {};
 }
 
+bool Loadable(const ImageHeader& header) {
+    return header.format != ImageFormat::Unknown && header.width > 0 && header.height > 0 &&
+           static_cast<long long>(header.width) * header.height <= kMaxImagePixels;
+}
+
 int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight) {
     if (header.format != ImageFormat::Jpeg) return 1;
     const int width = header.Turned() ? shownHeight : shownWidth;
@@ -155,10 +160,7 @@ bool JpegHeaderReads(const QByteArray& bytes) {
 }
 
 bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, int reduction) {
-    ImageHeader header = ReadImageHeader(bytes);
-    if (header.format == ImageFormat::Unknown || header.width <= 0 || header.height <= 0)
-        return false;
-    if (static_cast<long long>(header.width) * header.height > kMaxImagePixels) return false;
+    if (!Loadable(ReadImageHeader(bytes))) return false;
 
     cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8UC1,
                     const_cast<char*>(bytes.constData()));

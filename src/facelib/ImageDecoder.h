@@ -22,6 +22,9 @@ struct ImageHeader {
     int ShownHeight() const { return Turned() ? width : height; }
 };
 
+// JPEG or BMP with a usable size within the pixel limit.
+bool Loadable(const ImageHeader& header);
+
 // Reads the format and size from the first bytes; Unknown when the content is
 // neither JPEG nor BMP or the header is unusable.
 ImageHeader ReadImageHeader(const QByteArray& bytes);

@@ -21,9 +21,13 @@ constexpr char kDefaultCascade[] = "/usr/share/opencv4/lbpcascades/lbpcascade_fr
 // from asking for gigabytes.
 constexpr long long kMaxResultPixels = 250'000'000;
 
-QString ExecutableDir() {
-    // Works without a QCoreApplication too (tests, tools).
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+// Where the model is looked for when no path is given: next to the program,
+// then in the installed data folder. Read from /proc so it works without a
+// QCoreApplication too (tests, tools).
+QStringList DefaultModelPaths() {
+    const QString dir =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    return {dir + "/" + kModelFile, dir + "/../share/vesika/" + kModelFile};
 }
 
 // An image the library holds. A JPEG stays encoded until the first operation
@@ -84,11 +88,6 @@ OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_u
 
 OpenCvFaceLibrary::~OpenCvFaceLibrary() = default;
 
-QStringList OpenCvFaceLibrary::DefaultModelPaths() {
-    const QString dir = ExecutableDir();
-    return {dir + "/" + kModelFile, dir + "/../share/vesika/" + kModelFile};
-}
-
 Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
     if (m_impl->initialized) return kOk;
     m_impl->initialized = true;
@@ -121,10 +120,7 @@ Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& p
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return kFailed;
     // The header first, so a huge or foreign file costs no more than that.
-    const ImageHeader header = ReadImageHeader(file.peek(256 * 1024));
-    if (header.format == ImageFormat::Unknown ||
-        static_cast<long long>(header.width) * header.height > kMaxImagePixels)
-        return kFailed;
+    if (!Loadable(ReadImageHeader(file.peek(256 * 1024)))) return kFailed;
     return LoadImageFromBytes(image, file.readAll());
 }
 
@@ -132,9 +128,7 @@ Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArra
     if (!image) return kBadArgument;
     *image = 0;
     const ImageHeader header = ReadImageHeader(bytes);
-    if (header.format == ImageFormat::Unknown ||
-        static_cast<long long>(header.width) * header.height > kMaxImagePixels)
-        return kFailed;
+    if (!Loadable(header)) return kFailed;
     Image loaded;
     if (header.format == ImageFormat::Jpeg) {
         // Decoded later, at the scale the first resize needs; everything up to

@@ -45,9 +45,6 @@ public:
 
     Detector ActiveDetector() const;
 
-    // Where the model is looked for when no path is given.
-    static QStringList DefaultModelPaths();
-
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QToolBar>
 
 #include "About.h"
