@@ -233,10 +233,15 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::ConfirmedInBothLooks(c
     const double floor = std::min(kPartnerFloor, minScore);
     const int margin = static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
     const std::vector<Scored> first = Run(bgr, 0, floor);
-    if (first.empty()) return {};
+    // The second look costs as much as the first; it is needed only to
+    // confirm a face the first look already scores high enough.
+    if (std::none_of(first.begin(), first.end(),
+                     [&](const Scored& f) { return f.score >= minScore; }))
+        return {};
     const std::vector<Scored> second = Run(bgr, margin, floor);
     std::vector<Scored> confirmed;
     for (const Scored& a : first) {
+        if (a.score < minScore) continue;
         double partner = 0;
         for (const Scored& b : second)
             if (Overlap(a.box, b.box) > kMergeOverlap) partner = std::max(partner, b.score);

@@ -17,9 +17,9 @@ struct BlazeFaceModel {
     // just under the chin.
     double centreShiftPerEyeDistance;
     double widthPerEyeDistance;
-    // A face counts only when both looks at the picture see it, with minScore
-    // on average: the long-range model also scores animals and round things
-    // in one look now and then.
+    // A face counts only when the first look scores it minScore and both
+    // looks together do on average: the long-range model also scores animals
+    // and round things high in one look now and then.
     bool confirmInBothLooks;
 };
 
