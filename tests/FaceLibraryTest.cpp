@@ -416,7 +416,7 @@ TEST(FaceLibraryDetection, TiltedHeadIsStillFound) {
 // Small faces, group photos and drawings, as the program calls detection: the
 // picture first scaled to fit the 705 x 476 view. Prints one line per case
 // with and without the long-range model.
-TEST(FaceLibraryDetection, SmallAndGroupFacesFound_DrawingsNot) {
+TEST(FaceLibraryDetection, SmallAndGroupFacesFound_DrawingsAndAnimalsNot) {
     const std::vector<fixtures::DetectionCase> cases = fixtures::DetectionCases();
     if (cases.empty()) GTEST_SKIP() << "no shared photos and no openclipart-svg";
     QTemporaryDir dir;

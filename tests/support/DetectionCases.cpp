@@ -67,6 +67,13 @@ DetectionCase GroupPhoto(const QString& file) {
     return out;
 }
 
+DetectionCase NoFacePhoto(const QString& file) {
+    DetectionCase out;
+    out.name = file;
+    out.picture = Opaque(QImage(PhotosDir() + "/" + file));
+    return out;
+}
+
 DetectionCase ClipArt(const QString& path, const QString& name) {
     DetectionCase out;
     const QImage drawing(QStringLiteral("/usr/share/openclipart/svg/") + path);
@@ -88,6 +95,8 @@ std::vector<DetectionCase> DetectionCases() {
         SmallFace("grace_hopper_512x512.jpg", "iceblock_640px.jpg", 0.20, 0.35, 0.40),
         GroupPhoto("fr_two_people.jpg"),
         GroupPhoto("dlib_2008_001009.jpg"),
+        NoFacePhoto("chelsea_cat.png"),
+        NoFacePhoto("dlib_dogs.jpg"),
         ClipArt("people/head14.svg", "cartoon face (head14)"),
         ClipArt("recreation/games/cards/brown_hair_boy_face_mike_02.svg", "cartoon boy's face"),
         ClipArt("people/boy_astrid_graeber_.svg", "cartoon boy"),
