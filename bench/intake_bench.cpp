@@ -173,10 +173,13 @@ double TimeProcess(const QString& program, const QStringList& args, int runs) {
 // alone frames it; the others are where the long-range model has to look too.
 void PrintDetectionTimes(int runs) {
     std::vector<QImage> pictures;
-    for (const fixtures::Photo& photo : fixtures::Photos())
+    QStringList shared;
+    for (const fixtures::Photo& photo : fixtures::Photos()) {
         pictures.push_back(QImage(fixtures::PhotosDir() + "/" + photo.file));
+        shared << photo.file;
+    }
     for (const fixtures::DetectionCase& c : fixtures::DetectionCases())
-        pictures.push_back(c.picture);
+        if (!shared.contains(c.name)) pictures.push_back(c.picture);
     if (pictures.empty()) {
         std::printf("detection by kind of photo: no shared photos\n");
         return;
