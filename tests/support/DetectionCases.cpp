@@ -102,6 +102,8 @@ std::vector<DetectionCase> DetectionCases() {
         ClipArt("people/boy_astrid_graeber_.svg", "cartoon boy"),
         ClipArt("geography/moon_charles_mccolm_01.svg", "moon with craters"),
         ClipArt("geography/astronomy/moon-crescent2.svg", "crescent moon"),
+        ClipArt("computer/icons/flat-theme/applications/kalarm.svg", "alarm clock icon"),
+        ClipArt("computer/icons/flat-theme/applications/kteatime.svg", "tea-timer mug icon"),
     };
     all.erase(std::remove_if(all.begin(), all.end(),
                              [](const DetectionCase& c) { return c.picture.isNull(); }),
