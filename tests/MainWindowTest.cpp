@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -43,6 +45,20 @@ protected:
 const QStringList kAlwaysEnabled = {"About1",       "EnrollPictures1", "Exit1",
                                     "ToolButton13", "ToolButton2",     "ToolButton8"};
 
+// Pixels on the edge of a row that differ from the list's background.
+int MarkedEdgePixels(const QImage& viewport, QRect row) {
+    row &= viewport.rect();
+    const QColor background = viewport.pixelColor(row.topLeft() + QPoint(4, 4));
+    int marked = 0;
+    for (int x = row.left(); x <= row.right(); ++x)
+        marked += (viewport.pixelColor(x, row.top()) != background) +
+                  (viewport.pixelColor(x, row.bottom()) != background);
+    for (int y = row.top() + 1; y < row.bottom(); ++y)
+        marked += (viewport.pixelColor(row.left(), y) != background) +
+                  (viewport.pixelColor(row.right(), y) != background);
+    return marked;
+}
+
 }  // namespace
 
 TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayout) {
@@ -73,11 +89,23 @@ TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayou
                                   "", "", "Programı Kapat"}));
 }
 
-TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindow) {
-    m_form.resize(m_form.width() - 100, m_form.height());
+TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindowItsHeightStays476) {
+    m_form.resize(m_form.width() - 100, m_form.height() - 150);
     QTest::qWait(20);
-    EXPECT_EQ(m_form.imgSource()->width(), 605);
+    EXPECT_EQ(m_form.imgSource()->size(), QSize(605, 476));
     EXPECT_EQ(m_form.findChild<QWidget*>("pnlFaceList")->width(), 146);
+    // A picture taken in now fills the 476 rows, and a drag stops at them.
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg", 1000, 800)};
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(595, 476));
+    QWidget* frame = m_form.PaintBox1();
+    QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 900), frame->mapToGlobal(QPointF(5, 900)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(5, 900));
+    EXPECT_EQ(frame->geometry().bottom() + 1, 476);
 }
 
 TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
@@ -174,6 +202,66 @@ TEST_F(MainWindowTest, KeyboardSearch_SelectsByFileNameAndAPauseStartsAgain) {
     EXPECT_EQ(m_form.PaintBox1()->x(), ahmetLeft);
     QTest::keyClicks(list, "y");
     EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, KeyboardSearch_FoldsTurkishCase) {
+    const QStringList names = {"ahmet.jpg", "İbrahim.jpg", "Işık.jpg", "ilker.jpg", "Irmak.jpg"};
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        m_library.Face(100 + 10 * i, 100, 60);
+        paths << Picture(names[i]);
+    }
+    m_dialogs.choices << paths;
+    Trigger("EnrollPictures1");
+    QListWidget* list = m_form.lbFaceList();
+    list->setFocus();
+    struct Case {
+        QString typed;
+        int row;
+    };
+    const Case cases[] = {{"i", 1}, {"ı", 2}, {"I", 2}, {"İ", 1}, {"il", 3}, {"IR", 4}, {"ıŞ", 2}};
+    for (const Case& c : cases) {
+        QTest::qWait(ui::FaceList::kSearchPauseMs + 50);
+        list->setCurrentRow(0);
+        for (QChar ch : c.typed) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(list, &key);
+        }
+        EXPECT_EQ(list->currentRow(), c.row) << c.typed.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, FocusedRowIsMarked_AfterAClickAndAfterArrowKeys) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(200, 200, 80);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+    Trigger("EnrollPictures1");
+    m_form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    QListWidget* list = m_form.lbFaceList();
+    auto marks = [&] {
+        QTest::qWait(20);
+        const QImage shot = list->viewport()->grab().toImage();
+        return std::pair{MarkedEdgePixels(shot, list->visualItemRect(list->item(0))),
+                         MarkedEdgePixels(shot, list->visualItemRect(list->item(1)))};
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(list->hasFocus());
+    auto [first, second] = marks();
+    EXPECT_GT(first, 100);  // a dotted line along all four sides of a 144-high row
+    EXPECT_EQ(second, 0);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    std::tie(first, second) = marks();
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(second, 100);
+
+    m_form.setFocus();
+    std::tie(first, second) = marks();
+    EXPECT_EQ(first + second, 0);  // no keyboard focus, no mark
 }
 
 TEST_F(MainWindowTest, RowDrawing_OnlyTheThumbnailAtSixteenEight) {

@@ -243,8 +243,9 @@ void TMainForm::LayOutPanels() {
     m_pnlSourceImage->setGeometry(0, kToolPanelHeight, listPanelX, below);
     const int innerWidth = std::max(0, listPanelX - 2);
     const int innerHeight = std::max(0, below - 2);
-    m_imgSource->setGeometry(1, 1, innerWidth,
-                             std::clamp(innerHeight - kLogHeight, 0, kPictureViewHeight));
+    // Always 476 high: pictures are scaled to the view, so a shorter window
+    // must not make them smaller. The log then lies over the view's foot.
+    m_imgSource->setGeometry(1, 1, innerWidth, kPictureViewHeight);
     m_logMemo->setGeometry(1, 1 + innerHeight - kLogHeight, innerWidth, kLogHeight);
 }
 
