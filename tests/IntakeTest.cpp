@@ -56,6 +56,7 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
     core::EnrollPictures(m_pictures, {b, a});
 
     const QStringList want = {"disable window",
+                              "progress 0/2",
                               "log Taranıyor b.jpg",
                               "hide frame",
                               "add row b.jpg",
@@ -70,6 +71,7 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
                               "events",
                               "enable window",
                               "disable window",
+                              "progress 1/2",
                               "log Taranıyor a.jpg",
                               "hide frame",
                               "add row a.jpg",
@@ -84,7 +86,8 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
                               "log Dosya: a.jpg Tarandı",
                               "show frame",
                               "events",
-                              "enable window"};
+                              "enable window",
+                              "progress hidden"};
     EXPECT_EQ(m_window.journal, want);
     EXPECT_TRUE(m_window.messages.isEmpty());
     EXPECT_EQ(m_window.rows, QStringList{"a.jpg"});
@@ -138,9 +141,11 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     core::EnrollPictures(m_pictures, {Picture("a.jpg"), Broken("bozuk.jpg"), Picture("c.jpg"),
                                       Broken("yine bozuk.jpg"), brokenInside});
 
-    EXPECT_EQ(m_window.messages, QStringList({"Hata|Dosya Yüklenirken Hata Oluştu",
-                                              "Hata|Dosya Yüklenirken Hata Oluştu",
-                                              "Hata|Dosya Yüklenirken Hata Oluştu"}));
+    // The box names the file on its second line.
+    EXPECT_EQ(m_window.messages,
+              QStringList({"Hata|Dosya Yüklenirken Hata Oluştu\nbozuk.jpg",
+                           "Hata|Dosya Yüklenirken Hata Oluştu\nyine bozuk.jpg",
+                           "Hata|Dosya Yüklenirken Hata Oluştu\niçi bozuk.jpg"}));
     // No log line names a file that did not load, but for the one whose data
     // broke off only once decoding began.
     EXPECT_EQ(m_window.log,

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,42 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
     // The next open dialog starts with the first file of this choice.
     Trigger("EnrollPictures1");
     EXPECT_EQ(m_dialogs.preselected, QStringList({"", b}));
+}
+
+TEST_F(MainWindowTest, BatchProgress_ShownBesideTheButtonsWhileItRunsHiddenAfter) {
+    QToolBar* bar = m_form.findChild<QToolBar*>("ToolBar1");
+    auto buttons = [&] {
+        QList<QRect> places;
+        for (QAction* a : bar->actions())
+            if (QWidget* w = bar->widgetForAction(a))
+                places << QRect(w->mapTo(&m_form, QPoint()), w->size());
+        return places;
+    };
+    const QList<QRect> before = buttons();
+    QProgressBar* progress = m_form.BatchProgress();
+    EXPECT_FALSE(progress->isVisible());
+
+    QStringList seen;
+    QObject::connect(m_form.LogMemo(), &QPlainTextEdit::textChanged, &m_form, [&] {
+        if (!m_form.LogMemo()->toPlainText().endsWith(".jpg")) return;  // "Taranıyor x.jpg"
+        seen << QString("%1 %2/%3")
+                    .arg(progress->isVisible() ? "shown" : "hidden")
+                    .arg(progress->value())
+                    .arg(progress->maximum());
+        EXPECT_EQ(buttons(), before);
+        EXPECT_TRUE(progress->isEnabled());
+        const QRect place(progress->mapTo(&m_form, QPoint()), progress->size());
+        for (const QRect& button : before) EXPECT_FALSE(place.intersects(button));
+        EXPECT_TRUE(QRect(m_form.findChild<QWidget*>("Panel1")->mapTo(&m_form, QPoint()),
+                          QSize(m_form.width(), 33))
+                        .contains(place));
+    });
+    for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(seen, QStringList({"shown 0/3", "shown 1/3", "shown 2/3"}));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(buttons(), before);
 }
 
 TEST_F(MainWindowTest, Clear_EmptiesTheListAndDisablesTheFaceCommands) {

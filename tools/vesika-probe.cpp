@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         const bool taken = pictures.FaceRecords().size() > before;
         const bool loadError =
             !taken && window.messages.size() > messagesBefore &&
-            window.messages.last() == QStringLiteral("Dosya Yüklenirken Hata Oluştu");
+            window.messages.last().startsWith(QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
         const char* status = taken ? "ok" : loadError ? "loaderror" : "noface";
 
         facelib::TFacePosition face;

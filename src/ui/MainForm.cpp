@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QToolBar>
 
 #include "About.h"
@@ -27,6 +28,7 @@ constexpr int kFaceListPanelWidth = 146;
 constexpr int kFaceListWidth = 153;
 constexpr int kPictureViewHeight = 476;
 constexpr int kLogHeight = 99;
+constexpr int kProgressWidth = 220;
 // Client area at start: a 705-pixel picture view beside the face list panel.
 constexpr QSize kInitialClientSize(707 + kFaceListPanelWidth, kToolPanelHeight + 598);
 // The open dialog's buffer held this many characters for one choice.
@@ -220,6 +222,15 @@ void TMainForm::BuildPanels() {
         return &*records[row].Thumbnail;
     });
     connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
+
+    // Over the toolbar's empty right end, and a child of the window itself, so
+    // it takes no room from the buttons and stays bright while the panels are
+    // disabled for the batch.
+    m_batchProgress = new QProgressBar(this);
+    m_batchProgress->setObjectName("BatchProgress");
+    m_batchProgress->setFormat(QStringLiteral("%v / %m"));
+    m_batchProgress->setAlignment(Qt::AlignCenter);
+    m_batchProgress->hide();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -247,6 +258,19 @@ void TMainForm::LayOutPanels() {
     // must not make them smaller. The log then lies over the view's foot.
     m_imgSource->setGeometry(1, 1, innerWidth, kPictureViewHeight);
     m_logMemo->setGeometry(1, 1 + innerHeight - kLogHeight, innerWidth, kLogHeight);
+    PlaceBatchProgress();
+}
+
+void TMainForm::PlaceBatchProgress() {
+    auto* bar = m_panel1->findChild<QToolBar*>("ToolBar1");
+    const QWidget* lastButton = bar->widgetForAction(Action("ToolButton8"));
+    const QRect panel(m_panel1->mapTo(this, QPoint(0, 0)), m_panel1->size());
+    const int right = panel.right() - 8;
+    const int left = std::max(right - kProgressWidth,
+                              lastButton->mapTo(this, QPoint(lastButton->width() + 8, 0)).x());
+    m_batchProgress->setGeometry(left, panel.top() + 6, std::max(0, right - left),
+                                 panel.height() - 12);
+    m_batchProgress->raise();
 }
 
 // --- commands ---
@@ -395,6 +419,16 @@ void TMainForm::SetWindowEnabled(bool enabled) {
     // The frame stays enabled so a close asked for mid-batch still reaches us.
     centralWidget()->setEnabled(enabled);
     menuBar()->setEnabled(enabled);
+}
+
+void TMainForm::ShowBatchProgress(int done, int total) {
+    if (total <= 0) {
+        m_batchProgress->hide();
+        return;
+    }
+    m_batchProgress->setRange(0, total);
+    m_batchProgress->setValue(done);
+    m_batchProgress->show();
 }
 
 void TMainForm::SetFaceCommandsEnabled(bool enabled) {

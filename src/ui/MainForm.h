@@ -10,6 +10,7 @@
 class QAction;
 class QFrame;
 class QPlainTextEdit;
+class QProgressBar;
 
 namespace ui {
 
@@ -31,6 +32,7 @@ public:
     CropFrame* PaintBox1() const { return m_paintBox1; }
     FaceList* lbFaceList() const { return m_lbFaceList; }
     QPlainTextEdit* LogMemo() const { return m_logMemo; }
+    QProgressBar* BatchProgress() const { return m_batchProgress; }
     QAction* Action(const QString& objectName) const;
 
     // WindowPort
@@ -52,6 +54,7 @@ public:
     void ShowMessage(const QString& caption, const QString& text) override;
     void ProcessPendingEvents() override;
     void SetWindowEnabled(bool enabled) override;
+    void ShowBatchProgress(int done, int total) override;
     void SetFaceCommandsEnabled(bool enabled) override;
 
 public slots:
@@ -76,6 +79,7 @@ private:
     void BuildToolBar(QWidget* panel);
     void BuildPanels();
     void LayOutPanels();
+    void PlaceBatchProgress();
 
     facelib::FaceLibrary& m_library;
     Dialogs& m_dialogs;
@@ -88,6 +92,7 @@ private:
     CropFrame* m_paintBox1 = nullptr;
     QPlainTextEdit* m_logMemo = nullptr;
     FaceList* m_lbFaceList = nullptr;
+    QProgressBar* m_batchProgress = nullptr;
     QList<QAction*> m_faceCommands;
 
     QString m_previousFirstFile;
