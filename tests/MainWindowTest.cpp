@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -7,13 +8,17 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSessionManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "CropFrame.h"
@@ -62,7 +67,7 @@ int MarkedEdgePixels(const QImage& viewport, QRect row) {
 
 }  // namespace
 
-TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayout) {
+TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndTheLayout) {
     EXPECT_EQ(LogLines(m_form), QStringList{"Yüz Tanıma Kütüphanesi Yüklendi"});
     EXPECT_EQ(EnabledActions(), kAlwaysEnabled);
     EXPECT_EQ(m_form.windowTitle(), "E-OKUL için öğrenci fotoğrafı düzenleyicisi");
@@ -334,6 +339,72 @@ TEST_F(MainWindowTest, Close_DecliningKeepsEverythingAcceptingCloses) {
     m_form.close();  // the window manager's close goes the same way
     EXPECT_EQ(m_dialogs.exitQuestions, 2);
     EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, SessionEnd_AsksFirst_HayirCancelsIt_EvetAnswersTheCloseThatFollows) {
+    // The system's request reaches the window.
+    QSessionManager* session = qApp->findChild<QSessionManager*>();
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, &m_form,
+                                    &ui::TMainForm::CommitData));
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &m_form,
+                     &ui::TMainForm::CommitData);
+    // Here the platform allows no questions: the session may end unasked.
+    emit qApp->commitDataRequest(*session);
+    EXPECT_EQ(m_dialogs.exitQuestions, 0);
+
+    m_dialogs.exitAnswers << false;
+    EXPECT_FALSE(m_form.SessionMayEnd());
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    EXPECT_TRUE(m_form.isVisible());
+
+    m_dialogs.exitAnswers << true;
+    EXPECT_TRUE(m_form.SessionMayEnd());
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    m_form.close();  // the session's close: no second question
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, ShortcutsCtrlOAndCtrlS_OnTheMenuItems) {
+    EXPECT_EQ(m_form.Action("EnrollPictures1")->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(m_form.Action("KkResimleriKaydet1")->shortcut(), QKeySequence("Ctrl+S"));
+    m_form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg")};
+    QTest::keyClick(&m_form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(m_dialogs.preselected.size(), 1);
+    ASSERT_EQ(m_form.lbFaceList()->count(), 1);
+    QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(LogLines(m_form).last(), "(r)a.jpg Kaydedildi...");
+}
+
+// The real box, answered from the keyboard once it is up.
+TEST(ConfirmExit, OnayWithTheQuestion_EnterSaysEvet_EscSaysHayir) {
+    struct Case {
+        Qt::Key key;
+        bool answer;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, true}, Case{Qt::Key_Escape, false}}) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            buttons.sort();
+            seen << box->windowTitle() << box->text() << buttons.join(',')
+                 << box->defaultButton()->text() << box->escapeButton()->text()
+                 << QString::number(box->icon());
+            QTest::keyClick(box, c.key);
+        });
+        ui::QtDialogs dialogs;
+        EXPECT_EQ(dialogs.ConfirmExit(nullptr), c.answer);
+        EXPECT_EQ(seen, QStringList({"Onay", "Programdan Çıkmak İstediğinizden Emin misiniz?",
+                                     "&Evet,&Hayır", "&Evet", "&Hayır",
+                                     QString::number(QMessageBox::Question)}));
+    }
 }
 
 TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) {

@@ -191,7 +191,16 @@ TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
         "\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program resimlerdeki "
         "yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye olanak sağlar.");
     EXPECT_EQ(text("Label4"), "Görüş, öneri ve sorularınız için iletişim adresi");
-    EXPECT_EQ(box->findChild<QLabel*>("Label4")->pos(), QPoint(52, 134));
+    // An empty line between the paragraph's last line and the contact line,
+    // which stays above the address.
+    QLabel* paragraph = box->findChild<QLabel*>("Label3");
+    QLabel* contactLine = box->findChild<QLabel*>("Label4");
+    const int paragraphEnd = paragraph->y() + paragraph->heightForWidth(paragraph->width());
+    EXPECT_GE(contactLine->y() - paragraphEnd, contactLine->fontMetrics().lineSpacing());
+    EXPECT_GE(paragraph->height(), paragraph->heightForWidth(paragraph->width()));
+    EXPECT_EQ(contactLine->x(), 52);
+    EXPECT_GE(contactLine->y(), 134);
+    EXPECT_LT(contactLine->geometry().bottom(), box->findChild<QLabel*>("Label5")->y());
     EXPECT_FALSE(box->findChild<QLabel*>("Image1")->pixmap().isNull());
     QPushButton* ok = box->findChild<QPushButton*>("Button1");
     EXPECT_EQ(ok->text(), "Tamam");
@@ -221,4 +230,11 @@ TEST(WebPage, OpensTheInstalledHelpPage) {
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_TRUE(url.toLocalFile().endsWith("yardim.html"));
     EXPECT_TRUE(fixtures::ReadFile(url.toLocalFile()).contains("(r)"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // Without a browser a box says so and where the page is.
+    dialogs.browserStarts = false;
+    form.Action("ToolButton13")->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{"Hata|Web tarayıcısı başlatılamadı.\nYardım sayfası: " +
+                                            url.toLocalFile()});
 }

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSessionManager>
 #include <QToolBar>
 
 #include "About.h"
@@ -31,7 +32,8 @@ constexpr int kLogHeight = 99;
 constexpr int kProgressWidth = 220;
 // Client area at start: a 705-pixel picture view beside the face list panel.
 constexpr QSize kInitialClientSize(707 + kFaceListPanelWidth, kToolPanelHeight + 598);
-// The open dialog's buffer held this many characters for one choice.
+// The longest choice taken in one go, counted as ChoiceLength counts it; a
+// longer one is ignored.
 constexpr int kMaxChoiceLength = 65519;
 
 QFrame* RaisedPanel(QWidget* parent, const char* name) {
@@ -42,8 +44,8 @@ QFrame* RaisedPanel(QWidget* parent, const char* name) {
     return panel;
 }
 
-// The choice's length as the dialog counted it: the folder, then each name,
-// each ended by a NUL, and a final NUL.
+// A choice's length: the folder, then each name, each ended by a NUL, and a
+// final NUL.
 qsizetype ChoiceLength(const QStringList& paths) {
     qsizetype length = QFileInfo(paths.first()).absolutePath().size() + 2;
     for (const QString& path : paths) length += QFileInfo(path).fileName().size() + 1;
@@ -73,6 +75,8 @@ TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* p
     BuildMenu();
     BuildPanels();
     resize(kInitialClientSize + QSize(0, menuBar()->sizeHint().height()));
+    // Qt does not route the session's end through closeEvent.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
     FormCreate();
 }
 
@@ -95,27 +99,30 @@ QAction* TMainForm::Action(const QString& objectName) const {
 }
 
 void TMainForm::BuildActions() {
-    struct Spec {
+    struct Command {
         const char* name;
         const char* icon;
         QString text;
         QString hint;
         void (TMainForm::*slot)();
         bool faceCommand;
+        QKeySequence shortcut = {};
     };
-    const Spec specs[] = {
+    const Command commands[] = {
         {"EnrollPictures1",
          nullptr,
          "Resim Dosyalarını Aç",
          {},
          &TMainForm::EnrollPictures1Click,
-         false},
+         false,
+         QKeySequence(Qt::CTRL | Qt::Key_O)},
         {"KkResimleriKaydet1",
          nullptr,
          "Küçük Resimleri Kaydet",
          {},
          &TMainForm::KkResimleriKaydet1Click,
-         true},
+         true,
+         QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"ClearDatabase1", nullptr, "Temizle", {}, &TMainForm::ClearDatabase1Click, true},
         {"About1", nullptr, "Program Hakkında", {}, &TMainForm::About1Click, false},
         {"Exit1", nullptr, "Programdan Çıkış", {}, &TMainForm::Exit1Click, false},
@@ -137,15 +144,17 @@ void TMainForm::BuildActions() {
         {"ToolButton13", "help-book", {}, {}, &TMainForm::ToolButton13Click, false},
         {"ToolButton8", "exit", {}, "Programı Kapat", &TMainForm::Exit1Click, false},
     };
-    for (const Spec& spec : specs) {
+    for (const Command& command : commands) {
         auto* action = new QAction(this);
-        action->setObjectName(spec.name);
-        action->setText(spec.text);
+        action->setObjectName(command.name);
+        action->setText(command.text);
         // Buttons without a hint show no tooltip at all.
-        action->setToolTip(spec.hint);
-        if (spec.icon) action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(spec.icon)));
-        connect(action, &QAction::triggered, this, spec.slot);
-        if (spec.faceCommand) {
+        action->setToolTip(command.hint);
+        action->setShortcut(command.shortcut);
+        if (command.icon)
+            action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)));
+        connect(action, &QAction::triggered, this, command.slot);
+        if (command.faceCommand) {
             action->setEnabled(false);
             m_faceCommands << action;
         }
@@ -319,7 +328,11 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::ToolButton13Click() {
-    m_dialogs.OpenUrl(QUrl::fromLocalFile(HelpPage()));
+    const QString page = HelpPage();
+    if (!m_dialogs.OpenUrl(QUrl::fromLocalFile(page)))
+        m_dialogs.Message(this, QStringLiteral("Hata"),
+                          QStringLiteral("Web tarayıcısı başlatılamadı.\nYardım sayfası: ") +
+                              QDir::toNativeSeparators(page));
 }
 
 void TMainForm::Exit1Click() {
@@ -340,6 +353,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     m_closeConfirmed = true;
     event->accept();
+}
+
+void TMainForm::CommitData(QSessionManager& manager) {
+    if (!manager.allowsInteraction()) return;
+    if (!SessionMayEnd()) manager.cancel();
+    manager.release();
+}
+
+bool TMainForm::SessionMayEnd() {
+    if (m_closeConfirmed || m_closeAfterBatch) return true;
+    if (!m_dialogs.ConfirmExit(this)) return false;
+    m_closeConfirmed = true;
+    return true;
 }
 
 // --- WindowPort ---

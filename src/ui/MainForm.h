@@ -11,6 +11,7 @@ class QAction;
 class QFrame;
 class QPlainTextEdit;
 class QProgressBar;
+class QSessionManager;
 
 namespace ui {
 
@@ -34,6 +35,9 @@ public:
     QPlainTextEdit* LogMemo() const { return m_logMemo; }
     QProgressBar* BatchProgress() const { return m_batchProgress; }
     QAction* Action(const QString& objectName) const;
+    // Whether a logoff or shutdown may end the program, after asking the
+    // close question; a "yes" also answers the close that follows.
+    bool SessionMayEnd();
 
     // WindowPort
     QSize PictureViewSize() const override;
@@ -67,6 +71,8 @@ public slots:
     void About1Click();
     void ToolButton13Click();
     void Exit1Click();
+    // A logoff or shutdown: asks like any other close when it may.
+    void CommitData(QSessionManager& manager);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
