@@ -256,6 +256,31 @@ TEST_F(SelectionTest, MakeThumbnail_PassesNegativeCornersAndFillsShortCropsWithW
     EXPECT_EQ(Entry(0).ScratchImage, 0);
 }
 
+TEST_F(IntakeTest, MakeThumbnail_ScalesTheCropTo108WideAndKeepsItsTopLeft105By120) {
+    // Red counts the columns and green the rows, stored without loss.
+    QImage gradient(300, 300, QImage::Format_RGB888);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            gradient.setPixelColor(x, y, QColor(std::min(x, 255), std::min(y, 255), 0));
+    const QString path = m_dir.filePath("gradient.bmp");
+    ASSERT_TRUE(gradient.save(path, "BMP"));
+    m_pictures.FaceRecords().emplace_back();
+    ASSERT_EQ(m_library.LoadImageFromFile(&m_pictures.FaceRecords()[0].ScaledImage, path), 0);
+
+    // A 216-wide crop scales by 108 / 216 = 1/2: thumbnail pixel (x, y) comes
+    // from source pixels 2x..2x+1 and 2y..2y+1. A 105 / 216 ratio or a cut
+    // other than the top-left would shift them by a pixel or more.
+    m_pictures.MakeThumbnail(0, QRect(0, 0, 216, 250));
+    const QImage& thumb = *Entry(0).Thumbnail;
+    ASSERT_EQ(thumb.size(), QSize(105, 120));
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 105; ++x) {
+            const QColor c = thumb.pixelColor(x, y);
+            ASSERT_NEAR(c.red(), 2 * x + 0.5, 1.0) << x << "," << y;
+            ASSERT_NEAR(c.green(), 2 * y + 0.5, 1.0) << x << "," << y;
+        }
+}
+
 TEST_F(SelectionTest, Clear_ReleasesEveryImage) {
     m_pictures.Clear();
     EXPECT_TRUE(m_pictures.FaceRecords().empty());
