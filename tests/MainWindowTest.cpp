@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -528,4 +529,44 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
                 << cells[0].toStdString();
     }
     EXPECT_EQ(fromProbe, fromWindow);
+}
+
+TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
+    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    const QString cjpeg = QStandardPaths::findExecutable("cjpeg");
+    if (cjpeg.isEmpty()) GTEST_SKIP() << "no cjpeg";
+    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    if (portrait.isNull())
+        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+
+    // Three pictures of one face, cut at different sizes, under each kind of name.
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.jpg"), b = dir.filePath("b.c.jpeg"),
+                  bmp = dir.filePath("foto.bmp");
+    ASSERT_TRUE(fixtures::WriteFile(a, fixtures::MakeJpeg(portrait)));
+    ASSERT_TRUE(fixtures::WriteFile(b, fixtures::MakeJpeg(portrait.scaled(900, 900))));
+    ASSERT_TRUE(portrait.scaled(300, 300).save(bmp, "BMP"));
+    QProcess process;
+    process.start(probe, {"--raw", dir.filePath("out"), a, b, bmp});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const std::pair<QString, QString> pairs[] = {
+        {"(r)a.jpg", "(r)a.ppm"}, {"(r)b.c.jpeg", "(r)b.c.ppm"}, {"(r)foto.bmp", "(r)foto.ppm"}};
+    for (const auto& [jpeg, ppm] : pairs) {
+        SCOPED_TRACE(ppm.toStdString());
+        const QString ppmPath = dir.filePath("out/" + ppm);
+        const QByteArray pixels = fixtures::ReadFile(ppmPath);
+        const QByteArray header = "P6\n105 120\n255\n";
+        EXPECT_TRUE(pixels.startsWith(header));
+        EXPECT_EQ(pixels.size(), header.size() + 105 * 120 * 3);
+        QProcess encoder;
+        encoder.start(cjpeg, {"-quality", "90", "-dct", "float", ppmPath});
+        ASSERT_TRUE(encoder.waitForFinished(10000));
+        const QByteArray reference = encoder.readAllStandardOutput();
+        ASSERT_FALSE(reference.isEmpty());
+        EXPECT_TRUE(reference == fixtures::ReadFile(dir.filePath("out/" + jpeg)));
+    }
 }
