@@ -428,6 +428,28 @@ TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) 
     EXPECT_FALSE(m_form.isVisible());
 }
 
+TEST_F(MainWindowTest, SessionEndDuringABatch_LetsTheBatchFinishThenCloses) {
+    for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
+    m_dialogs.exitAnswers << true;
+    bool asked = false, openAtTheLastFile = false;
+    QObject::connect(m_form.LogMemo(), &QPlainTextEdit::textChanged, &m_form, [&] {
+        const QString log = m_form.LogMemo()->toPlainText();
+        if (!asked && log.contains("Taranıyor a.jpg")) {
+            asked = true;
+            EXPECT_TRUE(m_form.SessionMayEnd());
+            // The session then closes the window: no second question.
+            QMetaObject::invokeMethod(&m_form, "close", Qt::QueuedConnection);
+        }
+        if (log.endsWith("Taranıyor c.jpg")) openAtTheLastFile = m_form.isVisible();
+    });
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    Trigger("EnrollPictures1");
+    EXPECT_TRUE(openAtTheLastFile);
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    EXPECT_EQ(m_form.lbFaceList()->count(), 3);
+    EXPECT_FALSE(m_form.isVisible());
+}
+
 TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
     for (const char* name : {"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg", "e.png", "f.txt"})
         fixtures::WriteFile(m_dir.filePath(name), "x");

@@ -345,14 +345,20 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (!m_dialogs.ConfirmExit(this)) return;
+    // Already answered "yes" during this batch: it closes at its end.
+    if (m_closeAfterBatch || !m_dialogs.ConfirmExit(this)) return;
+    if (!ConfirmedClose()) return;
+    event->accept();
+}
+
+bool TMainForm::ConfirmedClose() {
     // A batch being taken in runs to its end first.
     if (m_batchRunning) {
         m_closeAfterBatch = true;
-        return;
+        return false;
     }
     m_closeConfirmed = true;
-    event->accept();
+    return true;
 }
 
 void TMainForm::CommitData(QSessionManager& manager) {
@@ -364,7 +370,7 @@ void TMainForm::CommitData(QSessionManager& manager) {
 bool TMainForm::SessionMayEnd() {
     if (m_closeConfirmed || m_closeAfterBatch) return true;
     if (!m_dialogs.ConfirmExit(this)) return false;
-    m_closeConfirmed = true;
+    ConfirmedClose();
     return true;
 }
 

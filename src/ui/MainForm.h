@@ -86,6 +86,9 @@ private:
     void BuildPanels();
     void LayOutPanels();
     void PlaceBatchProgress();
+    // After a "yes" to the close question: whether the window may close now
+    // (false while a batch runs; it closes at the batch's end).
+    bool ConfirmedClose();
 
     facelib::FaceLibrary& m_library;
     Dialogs& m_dialogs;
