@@ -247,8 +247,9 @@ TEST_F(MainWindowTest, KeyboardSearch_SelectsByFileNameAndAPauseStartsAgain) {
     EXPECT_EQ(list->currentRow(), 1);
 }
 
-TEST_F(MainWindowTest, KeyboardSearch_FoldsTurkishCase) {
-    const QStringList names = {"ahmet.jpg", "İbrahim.jpg", "Işık.jpg", "ilker.jpg", "Irmak.jpg"};
+TEST_F(MainWindowTest, KeyboardSearch_FoldsTurkishCase_ThenPlainCase) {
+    const QStringList names = {"ahmet.jpg", "İbrahim.jpg", "Işık.jpg",
+                               "ilker.jpg", "Irmak.jpg",   "IMG_0001.JPG"};
     QStringList paths;
     for (int i = 0; i < names.size(); ++i) {
         m_library.Face(100 + 10 * i, 100, 60);
@@ -262,7 +263,8 @@ TEST_F(MainWindowTest, KeyboardSearch_FoldsTurkishCase) {
         QString typed;
         int row;
     };
-    const Case cases[] = {{"i", 1}, {"ı", 2}, {"I", 2}, {"İ", 1}, {"il", 3}, {"IR", 4}, {"ıŞ", 2}};
+    const Case cases[] = {{"i", 1},  {"ı", 2},  {"I", 2},  {"İ", 1},
+                          {"il", 3}, {"IR", 4}, {"ıŞ", 2}, {"img", 5}};
     for (const Case& c : cases) {
         QTest::qWait(ui::FaceList::kSearchPauseMs + 50);
         list->setCurrentRow(0);

@@ -52,6 +52,10 @@ QString TurkishFold(const QString& text) {
     return folded.toLower();
 }
 
+QString PlainFold(const QString& text) {
+    return text.toLower();
+}
+
 }  // namespace
 
 FaceList::FaceList(QWidget* parent) : QListWidget(parent) {
@@ -103,9 +107,12 @@ void FaceList::keyboardSearch(const QString& text) {
     if (!m_sinceLastKey.isValid() || m_sinceLastKey.elapsed() >= kSearchPauseMs) m_prefix.clear();
     m_sinceLastKey.start();
     m_prefix += text;
-    const QString prefix = TurkishFold(m_prefix);
-    for (int row = 0; row < count(); ++row) {
-        if (TurkishFold(item(row)->text()).startsWith(prefix)) {
+    // Turkish folding first; names typed in English letters (IMG_0001.JPG)
+    // are still found by the ordinary folding.
+    for (auto fold : {TurkishFold, PlainFold}) {
+        const QString prefix = fold(m_prefix);
+        for (int row = 0; row < count(); ++row) {
+            if (!fold(item(row)->text()).startsWith(prefix)) continue;
             if (row == currentRow())
                 emit userSelected(row);
             else
