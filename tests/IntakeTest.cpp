@@ -141,11 +141,10 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     EXPECT_EQ(m_window.messages, QStringList({"Hata|Dosya Yüklenirken Hata Oluştu",
                                               "Hata|Dosya Yüklenirken Hata Oluştu",
                                               "Hata|Dosya Yüklenirken Hata Oluştu"}));
-    // No log line names a file that did not load, but for the one whose data
+    // No log line names a file that did not load, not even one whose data
     // broke off only once decoding began.
-    EXPECT_EQ(m_window.log,
-              QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı", "Taranıyor c.jpg",
-                           "Dosya: c.jpg Tarandı", "Taranıyor içi bozuk.jpg"}));
+    EXPECT_EQ(m_window.log, QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı",
+                                         "Taranıyor c.jpg", "Dosya: c.jpg Tarandı"}));
     EXPECT_EQ(m_window.rows, QStringList({"a.jpg", "c.jpg"}));
     ASSERT_EQ(Entries(), 2);
     EXPECT_EQ(m_window.selected, 1);  // the last entry
