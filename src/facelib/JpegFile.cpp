@@ -22,6 +22,7 @@ struct Session {
     jpeg_error_mgr error;
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
+    bool endedEarly = false;
 };
 
 [[noreturn]] void Abandon(j_common_ptr info) {
@@ -30,15 +31,19 @@ struct Session {
 
 // libjpeg only warns when data is missing or damaged and fills the gap with
 // grey; such a picture did not load. Bytes between segments it merely skips.
+// The end of the file alone is noted: the decoder reads ahead, so a file that
+// lacks only its end marker reaches it too, with every row intact.
 void OnMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     switch (info->err->msg_code) {
         case JWRN_ARITH_BAD_CODE:
         case JWRN_HIT_MARKER:
         case JWRN_HUFF_BAD_CODE:
-        case JWRN_JPEG_EOF:
         case JWRN_MUST_RESYNC:
             Abandon(info);
+        case JWRN_JPEG_EOF:
+            reinterpret_cast<Session*>(info->err)->endedEarly = true;
+            break;
         default:
             break;
     }
@@ -194,7 +199,10 @@ bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
         jpeg_read_scanlines(&info, &row, 1);
         if (cmyk) CmykRowToBgr(row, info.output_width, out);
     }
-    // Every row is in; what follows the last scan cannot change the picture.
+    // Of a file in several scans, one that ends early lacks whole scans: some
+    // colour or detail never arrived even though every row came out.
+    if (session.endedEarly && jpeg_has_multiple_scans(&info))
+        Abandon(reinterpret_cast<j_common_ptr>(&info));
     jpeg_destroy_decompress(&info);
     Upright(bgr, orientation);
     return true;
