@@ -111,8 +111,10 @@ std::vector<Row> FileReading::JpegRows() {
         fixtures::MakeJpeg(fixtures::Quadrants(64, 48), fixtures::Jpeg::Progressive);
     rows.push_back({"progressive in libjpeg's ten scans", Write("progressive.jpg", progressive),
                     stored});
-    rows.push_back({"baseline cut off in its data", Write("cut.jpg", base.left(base.size() * 3 / 5)),
-                    {}});
+    // Large enough that the cut falls well inside the image data.
+    const QByteArray large = fixtures::MakeJpeg(fixtures::Quadrants(640, 480));
+    rows.push_back({"baseline cut off in its data",
+                    Write("cut.jpg", large.left(large.size() * 3 / 5)), {}});
     rows.push_back({"progressive cut off in its data",
                     Write("cut-progressive.jpg", progressive.left(progressive.size() * 3 / 5)),
                     {}});
