@@ -67,11 +67,17 @@ std::vector<Row> FileReading::JpegRows() {
     QStringList args;
     for (int o = 1; o <= 8; ++o) {
         args << "-n" << QString("-Orientation=%1").arg(o) << "-o" << QString("o%1.jpg").arg(o)
-             << "base.jpg" << "-execute";
+             << "base.jpg"
+             << "-execute";
         rows.push_back({QString("exiftool, big-endian, orientation %1").arg(o),
                         Path(QString("o%1.jpg").arg(o)), o >= 5 ? turned : stored, kShown[o]});
     }
-    args << "-n" << "-ExifByteOrder=II" << "-Orientation=8" << "-o" << "ii8.jpg" << "base.jpg";
+    args << "-n"
+         << "-ExifByteOrder=II"
+         << "-Orientation=8"
+         << "-o"
+         << "ii8.jpg"
+         << "base.jpg";
     rows.push_back({"exiftool, little-endian, orientation 8", Path("ii8.jpg"), turned, kShown[8]});
     Run("exiftool", args);
 
@@ -84,10 +90,9 @@ std::vector<Row> FileReading::JpegRows() {
     rows.push_back({"big-endian EXIF 6 of our own",
                     Write("mm6.jpg", InsertAfter(base, 0xD8, ExifSegment(6, true))), turned,
                     kShown[6]});
-    rows.push_back(
-        {"two EXIF blocks, 1 then 6: the first counts",
-         Write("two-exif.jpg", InsertAfter(base, 0xD8, ExifSegment(1) + ExifSegment(6))), stored,
-         kShown[1]});
+    rows.push_back({"two EXIF blocks, 1 then 6: the first counts",
+                    Write("two-exif.jpg", InsertAfter(base, 0xD8, ExifSegment(1) + ExifSegment(6))),
+                    stored, kShown[1]});
     const QByteArray xmp =
         QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
         R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
@@ -109,18 +114,18 @@ std::vector<Row> FileReading::JpegRows() {
 
     const QByteArray progressive =
         fixtures::MakeJpeg(fixtures::Quadrants(64, 48), fixtures::Jpeg::Progressive);
-    rows.push_back({"progressive in libjpeg's ten scans", Write("progressive.jpg", progressive),
-                    stored});
+    rows.push_back(
+        {"progressive in libjpeg's ten scans", Write("progressive.jpg", progressive), stored});
     // Large enough that the cut falls well inside the image data.
     const QByteArray large = fixtures::MakeJpeg(fixtures::Quadrants(640, 480));
-    rows.push_back({"baseline cut off in its data",
-                    Write("cut.jpg", large.left(large.size() * 3 / 5)), {}});
+    rows.push_back(
+        {"baseline cut off in its data", Write("cut.jpg", large.left(large.size() * 3 / 5)), {}});
     rows.push_back({"progressive cut off in its data",
                     Write("cut-progressive.jpg", progressive.left(progressive.size() * 3 / 5)),
                     {}});
     rows.push_back({"progressive repeating its last scan 150 times",
-                    Write("repeated-scan.jpg", fixtures::JpegRepeatingItsLastScan(
-                                                   fixtures::Quadrants(64, 48), 150)),
+                    Write("repeated-scan.jpg",
+                          fixtures::JpegRepeatingItsLastScan(fixtures::Quadrants(64, 48), 150)),
                     {}});
     return rows;
 }
@@ -130,7 +135,8 @@ std::vector<Row> FileReading::BmpRows() {
     const QSize size(33, 25);
     EXPECT_TRUE(fixtures::Quadrants(size.width(), size.height()).save(Path("quad.png")));
     Run("convert", {"quad.png", "-type", "Palette", "-compress", "RLE", "BMP3:rle8.bmp"});
-    Run("convert", {"quad.png", "-type", "TrueColor", "-define", "bmp:subtype=RGB565", "rgb565.bmp"});
+    Run("convert",
+        {"quad.png", "-type", "TrueColor", "-define", "bmp:subtype=RGB565", "rgb565.bmp"});
     Run("convert",
         {"quad.png", "-type", "TrueColorAlpha", "-define", "bmp:subtype=ARGB4444", "argb4444.bmp"});
     Run("convert", {"quad.png", "-type", "TrueColorAlpha", "BMP:argb32.bmp"});
@@ -152,8 +158,11 @@ std::vector<Row> FileReading::BmpRows() {
     };
     int i = 0;
     for (const auto& [kind, label] : ours)
-        rows.push_back({label, Write(QString("ours-%1.bmp").arg(i++), fixtures::MakeBmp(kind)),
-                        {8, 6}, kShown[1], 16});
+        rows.push_back({label,
+                        Write(QString("ours-%1.bmp").arg(i++), fixtures::MakeBmp(kind)),
+                        {8, 6},
+                        kShown[1],
+                        16});
     return rows;
 }
 

@@ -42,7 +42,8 @@ void ToBgr(QImage image, cv::Mat* bgr) {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 is read as B, G, R, A bytes");
-    const cv::Mat bgra(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+    const cv::Mat bgra(image.height(), image.width(), CV_8UC4,
+                       const_cast<uchar*>(image.constBits()),
                        static_cast<size_t>(image.bytesPerLine()));
     cv::cvtColor(bgra, *bgr, cv::COLOR_BGRA2BGR);
 }

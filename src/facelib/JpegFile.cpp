@@ -7,12 +7,10 @@
 #include <cstring>
 #include <opencv2/core.hpp>
 
-// After the standard headers: jpeglib.h needs FILE and size_t declared, and
-// jerror.h the coding options jpeglib.h brings.
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
-// clang-format off
+// After jpeglib.h, whose configuration decides which warnings exist.
 #include <jerror.h>
-// clang-format on
 
 namespace facelib {
 namespace {

@@ -31,10 +31,10 @@ enum class Bmp {
     Rle4,
     Rle8,
     TopDown24,
-    Core24,            // the 12-byte OS/2 header
-    Masks16Rgb444,     // 4-4-4 bit fields after an info header
-    Masks16Rgb565V5,   // 5-6-5 bit fields inside a V5 header
-    Masks32Rgbx,       // 32-bit with red in the lowest byte
+    Core24,           // the 12-byte OS/2 header
+    Masks16Rgb444,    // 4-4-4 bit fields after an info header
+    Masks16Rgb565V5,  // 5-6-5 bit fields inside a V5 header
+    Masks32Rgbx,      // 32-bit with red in the lowest byte
 };
 // An 8 x 6 quadrant picture in the given BMP layout. 1-bit pictures have only
 // two colours: red on the left, green on the right.
