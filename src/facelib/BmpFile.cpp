@@ -12,11 +12,18 @@ namespace {
 // limit allows and no more.
 constexpr int kAllocationLimitMiB = static_cast<int>(kMaxImagePixels * 4 / (1024 * 1024)) + 1;
 
-std::optional<ImageHeader> SizeOf(QImageReader& reader) {
+// No BMP coding packs pixels tighter than run-length coding's 255 to two
+// bytes; a file that claims more leaves most of its picture undefined, and a
+// kilobyte of it would cost seconds and hundreds of megabytes to fill in.
+constexpr long long kMaxPixelsPerByte = 128;
+
+std::optional<ImageHeader> SizeOf(QImageReader& reader, qsizetype fileSize) {
     const QSize size = reader.size();
     // Qt gives a top-down picture's height as it is stored, negative.
     const long long width = size.width(), height = std::llabs(size.height());
-    if (width <= 0 || height <= 0 || width * height > kMaxImagePixels) return std::nullopt;
+    if (width <= 0 || height <= 0 || width * height > kMaxImagePixels ||
+        width * height > kMaxPixelsPerByte * fileSize)
+        return std::nullopt;
     return ImageHeader{ImageFormat::Bmp, static_cast<int>(width), static_cast<int>(height)};
 }
 
@@ -56,7 +63,7 @@ std::optional<ImageHeader> BmpFile::ReadHeader(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     if (!reader.canRead()) return std::nullopt;
-    return SizeOf(reader);
+    return SizeOf(reader, bytes.size());
 }
 
 bool BmpFile::Decode(const QByteArray& bytes, cv::Mat* bgr) {
@@ -65,7 +72,8 @@ bool BmpFile::Decode(const QByteArray& bytes, cv::Mat* bgr) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     reader.setAllocationLimit(kAllocationLimitMiB);
-    const std::optional<ImageHeader> header = reader.canRead() ? SizeOf(reader) : std::nullopt;
+    const std::optional<ImageHeader> header =
+        reader.canRead() ? SizeOf(reader, bytes.size()) : std::nullopt;
     if (!header) return false;
     QImage image;
     if (!reader.read(&image) || image.size() != QSize(header->width, header->height)) return false;

@@ -12,7 +12,8 @@ namespace facelib {
 // info, V4, V5), bit fields, palettes and run-length coding.
 class BmpFile {
 public:
-    // The size the reader finds in the header, within the pixel limit.
+    // The size the reader finds in the header, within the pixel limit and no
+    // more than the file's bytes can hold.
     static std::optional<ImageHeader> ReadHeader(const QByteArray& bytes);
 
     // The pixels as 8-bit BGR; the header is checked again first, so nothing

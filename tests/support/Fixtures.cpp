@@ -466,7 +466,7 @@ std::vector<Malformed> MalformedFiles() {
     Patch32(b, 18, 12000);
     Patch32(b, 22, 12000);
     add("bmp-kucuk-dosya-dev-resim.bmp", b.left(14 + 40 + 1024) + QByteArray("\x00\x01", 2),
-        Malformed::Either);
+        Malformed::LoadError);
 
     QByteArray j = jpeg;
     PatchBe16(j, sof + 5, 65500);
