@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <vector>
 
 #ifdef VESIKA_DETECTION_CASES
@@ -150,6 +152,51 @@ bool DecodeQuarter(const QByteArray& bytes) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// The kind of file that once kept the intake busy for minutes: 1 MB of
+// progressive JPEG declaring 15000 x 15000 grey pixels whose last scan (all
+// blocks empty) is repeated 2000 times.
+QString MakeScanBomb(const QString& folder) {
+    const int side = 15000;
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+    };
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<unsigned char> row(side, 128);  // before setjmp: a jump skips destructors
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = info.image_height = side;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    static const jpeg_scan_info scans[] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+    info.scan_info = scans;
+    info.num_scans = 2;
+    jpeg_start_compress(&info, TRUE);
+    JSAMPROW p = row.data();
+    while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, &p, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    // Entropy-coded data never holds FF DA or FF D9, so these find markers.
+    const qsizetype scan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    const QString path = folder + "/tarama.jpg";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(2000) + jpeg.mid(end));
+    return path;
 }
 
 double TimeProcess(const QString& program, const QStringList& args, int runs) {
@@ -349,6 +396,19 @@ int main(int argc, char** argv) {
 #ifdef VESIKA_DETECTION_CASES
     PrintDetectionTimes(runs);
 #endif
+    const QString bomb = MakeScanBomb(dir.path());
+    if (!bomb.isEmpty()) {
+        const qsizetype messages = window.messages.size();
+        start = Clock::now();
+        core::AddPicture(pictures, bomb, 1);
+        std::printf(
+            "15000x15000 progressive repeating a scan 2000 times (%.1f MB): %s in %.0f ms\n",
+            QFileInfo(bomb).size() / 1e6,
+            window.messages.size() > messages ? "refused" : "taken in", Ms(start));
+        pictures.Clear();
+        window.DeleteAllRows();
+    }
+
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);
     if (peer >= 0) std::printf("facedetect (Debian) on the same file: %.0f ms\n", peer);

@@ -146,11 +146,10 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
               QStringList({"Hata|Dosya Yüklenirken Hata Oluştu\nbozuk.jpg",
                            "Hata|Dosya Yüklenirken Hata Oluştu\nyine bozuk.jpg",
                            "Hata|Dosya Yüklenirken Hata Oluştu\niçi bozuk.jpg"}));
-    // No log line names a file that did not load, but for the one whose data
+    // No log line names a file that did not load, not even one whose data
     // broke off only once decoding began.
-    EXPECT_EQ(m_window.log,
-              QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı", "Taranıyor c.jpg",
-                           "Dosya: c.jpg Tarandı", "Taranıyor içi bozuk.jpg"}));
+    EXPECT_EQ(m_window.log, QStringList({"Taranıyor a.jpg", "Dosya: a.jpg Tarandı",
+                                         "Taranıyor c.jpg", "Dosya: c.jpg Tarandı"}));
     EXPECT_EQ(m_window.rows, QStringList({"a.jpg", "c.jpg"}));
     ASSERT_EQ(Entries(), 2);
     EXPECT_EQ(m_window.selected, 1);  // the last entry

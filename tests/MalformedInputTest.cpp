@@ -57,9 +57,9 @@ protected:
                 EXPECT_TRUE(scanned);
                 break;
             case fixtures::Malformed::Either:
-                // A file that fails to decode after its header was read is
-                // logged before the box; nothing else may show both.
-                EXPECT_TRUE(loadError || scanned);
+                // Whichever it is, the user never sees a file scanned that
+                // then failed to load.
+                EXPECT_NE(loadError, scanned);
                 break;
         }
     }

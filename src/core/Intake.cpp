@@ -36,7 +36,6 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
         RemoveFailed(pictures, n, false);
         return;
     }
-    window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
     int width = 0, height = 0;
     library.GetImageWidth(loaded, &width);
@@ -45,13 +44,14 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     library.CreateEmptyImage(&records[n].ScaledImage);
     const facelib::Status scaled = library.ResizeImage(loaded, ratio, records[n].ScaledImage);
     library.FreeImage(loaded);
-    // A picture whose data breaks off fatally is found only when it is decoded
-    // for the resize; it is a file that did not load, not one without a face.
+    // A picture whose data breaks off is found only when it is decoded for the
+    // resize; it is a file that did not load, so it is never logged as scanned.
     if (scaled != facelib::kOk) {
         window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, false);
         return;
     }
+    window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
     window.HideFrame();
     QImage bitmap;

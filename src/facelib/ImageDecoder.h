@@ -3,35 +3,20 @@
 #include <QByteArray>
 #include <opencv2/core.hpp>
 
+#include "ImageHeader.h"
+
 namespace facelib {
-
-enum class ImageFormat { Unknown, Jpeg, Bmp };
-
-// Pictures larger than this are refused before any pixel is decoded.
-constexpr long long kMaxImagePixels = 250'000'000;
-
-struct ImageHeader {
-    ImageFormat format = ImageFormat::Unknown;
-    int width = 0;  // as stored, before any EXIF rotation
-    int height = 0;
-    int orientation = 1;  // EXIF orientation, 1..8; 5..8 turn the picture a quarter
-
-    bool Turned() const { return orientation >= 5 && orientation <= 8; }
-    // The size the picture has once shown upright.
-    int ShownWidth() const { return Turned() ? height : width; }
-    int ShownHeight() const { return Turned() ? width : height; }
-};
 
 // JPEG or BMP with a usable size within the pixel limit.
 bool Loadable(const ImageHeader& header);
 
-// Reads the format and size from the first bytes; Unknown when the content is
-// neither JPEG nor BMP or the header is unusable.
-ImageHeader ReadImageHeader(const QByteArray& bytes);
+// Whether the content starts like a JPEG or a BMP; lets a caller refuse a
+// foreign file after its first bytes.
+ImageFormat FormatOf(const QByteArray& start);
 
-// Whether libjpeg reads a JPEG's markers up to its image data without error:
-// the frame, tables and first scan header are sound and supported.
-bool JpegHeaderReads(const QByteArray& bytes);
+// The format, size and orientation as the format's own reader sees them;
+// Unknown when the content is neither JPEG nor BMP or its header is unusable.
+ImageHeader ReadImageHeader(const QByteArray& bytes);
 
 // Decodes JPEG or BMP content into 8-bit BGR with the EXIF orientation applied.
 // reduction 2, 4 or 8 lets a JPEG decode straight to that fraction of its size

@@ -1,5 +1,9 @@
 #include "OpenCvFaceLibrary.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -37,6 +41,24 @@ QStringList DefaultModelPaths(const QString& file) {
 // every ordinary photo (up to 1 : 3) keeps its size, and a picture of one
 // pixel by thousands stays small.
 constexpr int kMaxSearchSideRatio = 3;
+
+// The content of a regular file; anything else (a folder, a FIFO, a device
+// named like a photo) is refused at once, without waiting for a writer.
+bool ReadRegularFile(const QString& path, QByteArray* bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    // A foreign file costs no more than its first bytes.
+    if (FormatOf(file.peek(3)) == ImageFormat::Unknown) return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
 
 // An image the library holds. A JPEG stays encoded until the first operation
 // that needs its pixels, so a resize can decode it straight at a reduced scale.
@@ -134,11 +156,9 @@ Detector OpenCvFaceLibrary::ActiveDetector() const {
 Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) {
     if (!image) return kBadArgument;
     *image = 0;
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return kFailed;
-    // The header first, so a huge or foreign file costs no more than that.
-    if (!Loadable(ReadImageHeader(file.peek(256 * 1024)))) return kFailed;
-    return LoadImageFromBytes(image, file.readAll());
+    QByteArray bytes;
+    if (!ReadRegularFile(path, &bytes)) return kFailed;
+    return LoadImageFromBytes(image, bytes);
 }
 
 Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArray& bytes) {
@@ -149,8 +169,7 @@ Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArra
     Image loaded;
     if (header.format == ImageFormat::Jpeg) {
         // Decoded later, at the scale the first resize needs; everything up to
-        // the image data is read now, so a stub or an unsupported kind fails here.
-        if (!JpegHeaderReads(bytes)) return kFailed;
+        // the image data has been read, so a stub or an unsupported kind failed above.
         loaded.encoded = bytes;
         loaded.header = header;
     } else if (!DecodeImage(bytes, &loaded.pixels)) {

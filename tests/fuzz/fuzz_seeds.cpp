@@ -1,21 +1,26 @@
 // Writes the fuzzers' starting corpus: every JPEG and BMP kind the tests make,
-// the malformed suite, and the small shared photos.
+// the ways phones and editors place metadata, every EXIF orientation in both
+// byte orders, the malformed suite, and the shared photos (those kept as PNG
+// turned into JPEG and BMP here, never stored).
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Fixtures.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR MAX_BYTES\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
+    const qsizetype maxBytes = std::atol(argv[2]);
     QDir().mkpath(dir);
     int written = 0;
     auto put = [&](const QString& name, const QByteArray& bytes) {
-        if (!bytes.isEmpty() && bytes.size() <= 200 * 1024 &&
+        if (!bytes.isEmpty() && bytes.size() <= maxBytes &&
             fixtures::WriteFile(dir + "/" + name, bytes))
             ++written;
     };
@@ -23,16 +28,53 @@ int main(int argc, char** argv) {
     using fixtures::Jpeg;
     int i = 0;
     for (Bmp kind : {Bmp::Bits1, Bmp::Bits4, Bmp::Bits8, Bmp::Bits16, Bmp::Bits24, Bmp::Bits32,
-                     Bmp::Rle4, Bmp::Rle8, Bmp::TopDown24})
+                     Bmp::Rle4, Bmp::Rle8, Bmp::TopDown24, Bmp::Core24, Bmp::Masks16Rgb444,
+                     Bmp::Masks16Rgb565V5, Bmp::Masks32Rgbx})
         put(QString("bmp-%1.bmp").arg(i++), fixtures::MakeBmp(kind));
+    const QImage quadrants = fixtures::Quadrants(48, 32);
     for (Jpeg kind : {Jpeg::Baseline, Jpeg::Progressive, Jpeg::Grey, Jpeg::Cmyk})
-        put(QString("jpeg-%1.jpg").arg(i++), fixtures::MakeJpeg(fixtures::Quadrants(48, 32), kind));
-    put("exif6.jpg",
-        fixtures::WithExifOrientation(fixtures::MakeJpeg(fixtures::Quadrants(48, 32)), 6));
+        put(QString("jpeg-%1.jpg").arg(i++), fixtures::MakeJpeg(quadrants, kind));
+
+    using fixtures::ExifSegment;
+    using fixtures::InsertAfter;
+    using fixtures::JpegSegment;
+    const QByteArray jpeg = fixtures::MakeJpeg(quadrants);
+    for (int o = 1; o <= 8; ++o) {
+        put(QString("exif-ii-%1.jpg").arg(o), InsertAfter(jpeg, 0xD8, ExifSegment(o)));
+        put(QString("exif-mm-%1.jpg").arg(o), InsertAfter(jpeg, 0xD8, ExifSegment(o, true)));
+    }
+    put("exif-after-frame.jpg", InsertAfter(jpeg, 0xC0, ExifSegment(6)));
+    put("exif-twice.jpg", InsertAfter(jpeg, 0xD8, ExifSegment(1) + ExifSegment(6)));
+    put("xmp-then-exif.jpg",
+        InsertAfter(jpeg, 0xD8,
+                    JpegSegment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33)) +
+                        ExifSegment(6)));
+    for (int segments : {1, 5}) {
+        QByteArray metadata;
+        for (int s = 0; s < segments; ++s)
+            metadata += JpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + QByteArray(60000, 'p'));
+        put(QString("metadata-%1.jpg").arg(segments),
+            InsertAfter(jpeg, 0xD8, metadata + ExifSegment(6)));
+    }
+    put("stray-bytes.jpg", InsertAfter(jpeg, 0xE0, QByteArray("\x00\x12\x34", 3)));
+    put("repeated-scan.jpg", fixtures::JpegRepeatingItsLastScan(quadrants, 20));
     for (const fixtures::Malformed& m : fixtures::MalformedFiles()) put(m.name, m.bytes);
-    for (const QFileInfo& photo :
-         QDir(fixtures::PhotosDir()).entryInfoList({"*.jpg", "*.bmp"}, QDir::Files))
-        put(photo.fileName(), fixtures::ReadFile(photo.filePath()));
+
+    for (const QFileInfo& photo : QDir(fixtures::PhotosDir()).entryInfoList(QDir::Files)) {
+        const QString suffix = photo.suffix().toLower();
+        if (suffix == "jpg" || suffix == "bmp") {
+            put(photo.fileName(), fixtures::ReadFile(photo.filePath()));
+        } else if (suffix == "png") {
+            const QImage image(photo.filePath());
+            if (image.isNull()) continue;
+            put(photo.completeBaseName() + ".jpg", fixtures::MakeJpeg(image));
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+            put(photo.completeBaseName() + ".bmp", bmp);
+        }
+    }
     std::printf("%d seeds in %s\n", written, argv[1]);
     return 0;
 }

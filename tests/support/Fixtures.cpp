@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,18 @@ int QuadrantOf(int x, int y, int w, int h) {
     return (y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0);
 }
 
+// A colour packed into bit fields: each channel's top bits in its mask.
+quint32 Packed(const QColor& c, const std::array<quint32, 3>& masks) {
+    const int channels[] = {c.red(), c.green(), c.blue()};
+    quint32 v = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int shift = std::countr_zero(masks[i]);
+        const int width = std::popcount(masks[i]);
+        v |= quint32(channels[i] >> (8 - width)) << shift;
+    }
+    return v;
+}
+
 }  // namespace
 
 QColor QuadrantColour(int quadrant) {
@@ -47,8 +61,28 @@ QImage Quadrants(int width, int height) {
 
 QByteArray MakeBmp(Bmp kind) {
     const int w = 8, h = 6;
-    int bits = 24, compression = 0;
+    int bits = 24, compression = 0, headerSize = 40;
+    std::array<quint32, 3> masks = {};  // red, green, blue for bit fields
     switch (kind) {
+        case Bmp::Core24:
+            headerSize = 12;
+            break;
+        case Bmp::Masks16Rgb444:
+            bits = 16;
+            compression = 3;
+            masks = {0x0F00, 0x00F0, 0x000F};
+            break;
+        case Bmp::Masks16Rgb565V5:
+            bits = 16;
+            compression = 3;
+            headerSize = 124;
+            masks = {0xF800, 0x07E0, 0x001F};
+            break;
+        case Bmp::Masks32Rgbx:
+            bits = 32;
+            compression = 3;
+            masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
+            break;
         case Bmp::Bits1:
             bits = 1;
             break;
@@ -112,7 +146,13 @@ QByteArray MakeBmp(Bmp kind) {
         } else {
             for (int x = 0; x < w; ++x) {
                 QColor c = QuadrantColour(QuadrantOf(x, y, w, h));
-                if (bits == 16) {
+                if (compression == 3) {
+                    const quint32 v = Packed(c, masks);
+                    if (bits == 16)
+                        Put16(line, int(v));
+                    else
+                        Put32(line, v);
+                } else if (bits == 16) {
                     Put16(line, (c.red() >> 3) << 10 | (c.green() >> 3) << 5 | c.blue() >> 3);
                 } else {
                     line.append(char(c.blue())).append(char(c.green())).append(char(c.red()));
@@ -133,23 +173,49 @@ QByteArray MakeBmp(Bmp kind) {
             .append(char(c.red()))
             .append(char(0));
     }
-    const int offset = 14 + 40 + palette.size();
+    QByteArray header;
+    Put32(header, headerSize);
+    if (headerSize == 12) {
+        Put16(header, w);
+        Put16(header, h);
+        Put16(header, 1);
+        Put16(header, bits);
+    } else {
+        Put32(header, w);
+        Put32(header, topDown ? -h : h);
+        Put16(header, 1);
+        Put16(header, bits);
+        Put32(header, compression);
+        Put32(header, pixels.size());
+        Put32(header, 2835);
+        Put32(header, 2835);
+        Put32(header, paletteSize);
+        Put32(header, 0);
+        // Bit fields follow an info header; later headers hold them, and more.
+        if (compression == 3)
+            for (quint32 mask : masks) Put32(header, mask);
+        if (headerSize == 124) {
+            Put32(header, 0);                       // alpha mask
+            header.append("BGRs");                  // sRGB, stored little-endian
+            header.append(QByteArray(36 + 12, 0));  // end points, gamma
+            Put32(header, 4);                       // intent: perceptual
+            Put32(header, 0);
+            Put32(header, 0);
+            Put32(header, 0);
+        }
+    }
+    // The OS/2 palette has three bytes an entry.
+    if (headerSize == 12) {
+        QByteArray shortPalette;
+        for (qsizetype i = 0; i < palette.size(); i += 4) shortPalette += palette.mid(i, 3);
+        palette = shortPalette;
+    }
+    const int offset = 14 + header.size() + palette.size();
     QByteArray out("BM");
     Put32(out, offset + pixels.size());
     Put32(out, 0);
     Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, w);
-    Put32(out, topDown ? -h : h);
-    Put16(out, 1);
-    Put16(out, bits);
-    Put32(out, compression);
-    Put32(out, pixels.size());
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, paletteSize);
-    Put32(out, 0);
-    return out + palette + pixels;
+    return out + header + palette + pixels;
 }
 
 namespace {
@@ -220,24 +286,60 @@ QByteArray MakeJpeg(const QImage& image, Jpeg kind, int quality) {
     return out;
 }
 
-QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
-    // Little-endian TIFF with one IFD entry: tag 0x0112, SHORT, count 1.
-    QByteArray tiff("II*\0", 4);
-    Put32(tiff, 8);
-    Put16(tiff, 1);
-    Put16(tiff, 0x0112);
-    Put16(tiff, 3);
-    Put32(tiff, 1);
-    Put16(tiff, orientation);
-    Put16(tiff, 0);
-    Put32(tiff, 0);
-    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+QByteArray JpegSegment(int marker, const QByteArray& payload) {
     QByteArray segment;
-    segment.append(char(0xFF)).append(char(0xE1));
-    const int length = payload.size() + 2;
+    segment.append(char(0xFF)).append(char(marker));
+    const int length = int(payload.size()) + 2;
     segment.append(char(length >> 8)).append(char(length & 0xFF));
-    segment += payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
+    return segment + payload;
+}
+
+QByteArray ExifSegment(int orientation, bool bigEndian) {
+    // TIFF with one IFD entry: tag 0x0112, SHORT, count 1.
+    QByteArray tiff;
+    auto put16 = [&](int v) {
+        const char lo = char(v & 0xFF), hi = char((v >> 8) & 0xFF);
+        tiff.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    };
+    auto put32 = [&](qint64 v) {
+        put16(int(bigEndian ? (v >> 16) & 0xFFFF : v & 0xFFFF));
+        put16(int(bigEndian ? v & 0xFFFF : (v >> 16) & 0xFFFF));
+    };
+    tiff.append(bigEndian ? "MM" : "II");
+    put16(42);
+    put32(8);
+    put16(1);
+    put16(0x0112);
+    put16(3);
+    put32(1);
+    put16(orientation);  // a SHORT sits in the first half of the value field
+    put16(0);
+    put32(0);
+    return JpegSegment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
+}
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
+    return jpeg.left(2) + ExifSegment(orientation) + jpeg.mid(2);
+}
+
+QByteArray InsertAfter(const QByteArray& jpeg, int marker, const QByteArray& bytes) {
+    auto byte = [&](qsizetype i) { return static_cast<unsigned char>(jpeg[i]); };
+    if (marker == 0xD8) return jpeg.left(2) + bytes + jpeg.mid(2);
+    for (qsizetype i = 2; i + 4 <= jpeg.size() && byte(i) == 0xFF;) {
+        const qsizetype end = i + 2 + (byte(i + 2) << 8 | byte(i + 3));
+        if (byte(i + 1) == marker) return jpeg.left(end) + bytes + jpeg.mid(end);
+        if (byte(i + 1) == 0xDA) break;
+        i = end;
+    }
+    return {};
+}
+
+QByteArray JpegRepeatingItsLastScan(const QImage& image, int repeats) {
+    const QByteArray jpeg = MakeJpeg(image, Jpeg::Progressive);
+    // Entropy-coded data never holds FF DA or FF D9, so these find markers.
+    const qsizetype scan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(repeats) + jpeg.mid(end);
 }
 
 QByteArray JpegBrokenInItsScan() {
@@ -317,7 +419,7 @@ std::vector<Malformed> MalformedFiles() {
     add("kesik-basliksiz.jpg", jpeg.left(sos - 10), Malformed::LoadError);
     for (int percent : {1, 10, 50, 90, 99})
         add(QString("kesik-%1.jpg").arg(percent),
-            jpeg.left(sos + 2 + (jpeg.size() - sos - 2) * percent / 100), Malformed::Either);
+            jpeg.left(sos + 2 + (jpeg.size() - sos - 2) * percent / 100), Malformed::LoadError);
     add("bos.jpg", {}, Malformed::LoadError);
     QByteArray random;
     QRandomGenerator generator(7);
@@ -364,7 +466,7 @@ std::vector<Malformed> MalformedFiles() {
     Patch32(b, 18, 12000);
     Patch32(b, 22, 12000);
     add("bmp-kucuk-dosya-dev-resim.bmp", b.left(14 + 40 + 1024) + QByteArray("\x00\x01", 2),
-        Malformed::Either);
+        Malformed::LoadError);
 
     QByteArray j = jpeg;
     PatchBe16(j, sof + 5, 65500);
@@ -375,7 +477,7 @@ std::vector<Malformed> MalformedFiles() {
     j[sof + 4] = char(12);
     add("jpeg-12-bit.jpg", j, Malformed::LoadError);
     add("jpeg-bozuk-tarama.jpg", JpegBrokenInItsScan(), Malformed::LoadError);
-    add("jpeg-bozuk-sonraki-tarama.jpg", JpegBrokenInALaterScan(), Malformed::Either);
+    add("jpeg-bozuk-sonraki-tarama.jpg", JpegBrokenInALaterScan(), Malformed::LoadError);
     add("cmyk.jpg", MakeJpeg(Quadrants(64, 48), Jpeg::Cmyk), Malformed::Loads);
     add("exif-99.jpg", WithExifOrientation(jpeg, 99), Malformed::Loads);
     add("exif-kesik.jpg", WithExifOrientation(jpeg, 6).left(40) + jpeg.mid(2), Malformed::Either);

@@ -21,7 +21,21 @@ namespace fixtures {
 QImage Quadrants(int width, int height);
 QColor QuadrantColour(int quadrant);  // 0 TL, 1 TR, 2 BL, 3 BR
 
-enum class Bmp { Bits1, Bits4, Bits8, Bits16, Bits24, Bits32, Rle4, Rle8, TopDown24 };
+enum class Bmp {
+    Bits1,
+    Bits4,
+    Bits8,
+    Bits16,
+    Bits24,
+    Bits32,
+    Rle4,
+    Rle8,
+    TopDown24,
+    Core24,           // the 12-byte OS/2 header
+    Masks16Rgb444,    // 4-4-4 bit fields after an info header
+    Masks16Rgb565V5,  // 5-6-5 bit fields inside a V5 header
+    Masks32Rgbx,      // 32-bit with red in the lowest byte
+};
 // An 8 x 6 quadrant picture in the given BMP layout. 1-bit pictures have only
 // two colours: red on the left, green on the right.
 QByteArray MakeBmp(Bmp kind);
@@ -30,6 +44,16 @@ enum class Jpeg { Baseline, Progressive, Grey, Cmyk };
 QByteArray MakeJpeg(const QImage& image, Jpeg kind = Jpeg::Baseline, int quality = 95);
 // The JPEG with an EXIF block carrying the given orientation tag.
 QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation);
+// A whole APP1 segment: EXIF with one orientation entry in either byte order.
+QByteArray ExifSegment(int orientation, bool bigEndian = false);
+// A whole segment with the given marker (0xE0..0xEF, 0xFE) and payload.
+QByteArray JpegSegment(int marker, const QByteArray& payload);
+// The bytes put right after the first segment with the given marker (0xD8 for
+// straight after the start of the file).
+QByteArray InsertAfter(const QByteArray& jpeg, int marker, const QByteArray& bytes);
+// A progressive JPEG of the picture whose last scan is repeated, as a few
+// kilobytes that make a decoder pass over the picture again and again.
+QByteArray JpegRepeatingItsLastScan(const QImage& image, int repeats);
 
 // A JPEG whose scan names a component its frame lacks.
 QByteArray JpegBrokenInItsScan();

@@ -1,0 +1,209 @@
+#include "JpegFile.h"
+
+#include <libexif/exif-data.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <opencv2/core.hpp>
+
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
+#include <jpeglib.h>
+// After jpeglib.h, whose configuration decides which warnings exist.
+#include <jerror.h>
+
+namespace facelib {
+namespace {
+
+// libjpeg's error manager first, so the library's err pointer finds the rest.
+struct Session {
+    jpeg_error_mgr error;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    bool endedEarly = false;
+};
+
+[[noreturn]] void Abandon(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<Session*>(info->err)->jump, 1);
+}
+
+// libjpeg only warns when data is missing or damaged and fills the gap with
+// grey; such a picture did not load. Bytes between segments it merely skips.
+// The end of the file alone is noted: the decoder reads ahead, so a file that
+// lacks only its end marker reaches it too, with every row intact.
+void OnMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    switch (info->err->msg_code) {
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+            Abandon(info);
+        case JWRN_JPEG_EOF:
+            reinterpret_cast<Session*>(info->err)->endedEarly = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void OnProgress(j_common_ptr info) {
+    if (info->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > JpegFile::kMaxScans)
+        Abandon(info);
+}
+
+// Call after setjmp(session->jump): any error from here on jumps there.
+void Begin(jpeg_decompress_struct* info, Session* session, const QByteArray& bytes) {
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = JpegFile::kMaxDecoderMemory;
+    session->progress = {};
+    session->progress.progress_monitor = OnProgress;
+    info->progress = &session->progress;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(info, TRUE);
+}
+
+void Prepare(jpeg_decompress_struct* info, Session* session) {
+    info->err = jpeg_std_error(&session->error);
+    session->error.error_exit = Abandon;
+    session->error.emit_message = OnMessage;
+}
+
+bool Convertible(J_COLOR_SPACE space) {
+    return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB || space == JCS_CMYK ||
+           space == JCS_YCCK;
+}
+
+int ExifOrientation(const unsigned char* data, unsigned size) {
+    ExifData* exif = exif_data_new();
+    if (!exif) return 1;
+    // Read only: the library must not add tags the block lacks.
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif, data, size);
+    int orientation = 1;
+    const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2) {
+        const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+        if (value >= 1 && value <= 8) orientation = value;
+    }
+    exif_data_unref(exif);
+    return orientation;
+}
+
+// The first EXIF block decides, as in common viewers; XMP and others also
+// use APP1 and are passed over.
+int OrientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(m->data, m->data_length);
+    return 1;
+}
+
+bool WithinLimits(const jpeg_decompress_struct& info) {
+    return Convertible(info.jpeg_color_space) && info.image_width > 0 && info.image_height > 0 &&
+           static_cast<long long>(info.image_width) * info.image_height <= kMaxImagePixels;
+}
+
+// Adobe's inverted CMYK, as Photoshop writes it: 255 is no ink.
+void CmykRowToBgr(const JSAMPLE* cmyk, unsigned width, unsigned char* bgr) {
+    for (unsigned x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const unsigned k = cmyk[3];
+        bgr[0] = static_cast<unsigned char>((cmyk[2] * k + 127) / 255);
+        bgr[1] = static_cast<unsigned char>((cmyk[1] * k + 127) / 255);
+        bgr[2] = static_cast<unsigned char>((cmyk[0] * k + 127) / 255);
+    }
+}
+
+void Upright(cv::Mat* m, int orientation) {
+    cv::Mat turned;
+    switch (orientation) {
+        case 2:
+            cv::flip(*m, turned, 1);
+            break;
+        case 3:
+            cv::rotate(*m, turned, cv::ROTATE_180);
+            break;
+        case 4:
+            cv::flip(*m, turned, 0);
+            break;
+        case 5:
+            cv::transpose(*m, turned);
+            break;
+        case 6:
+            cv::rotate(*m, turned, cv::ROTATE_90_CLOCKWISE);
+            break;
+        case 7:
+            cv::transpose(*m, turned);
+            cv::flip(turned, turned, -1);
+            break;
+        case 8:
+            cv::rotate(*m, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+            break;
+        default:
+            return;
+    }
+    *m = std::move(turned);
+}
+
+}  // namespace
+
+std::optional<ImageHeader> JpegFile::ReadHeader(const QByteArray& bytes) {
+    jpeg_decompress_struct info;
+    Session session;
+    Prepare(&info, &session);
+    if (setjmp(session.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    Begin(&info, &session, bytes);
+    const bool usable = WithinLimits(info);
+    const ImageHeader header{ImageFormat::Jpeg, static_cast<int>(info.image_width),
+                             static_cast<int>(info.image_height), OrientationOf(info)};
+    jpeg_destroy_decompress(&info);
+    if (!usable) return std::nullopt;
+    return header;
+}
+
+bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
+    // Nothing with a destructor may live between setjmp and a jump to it: the
+    // pixels go straight into *bgr and any row buffer comes from libjpeg's pool.
+    jpeg_decompress_struct info;
+    Session session;
+    Prepare(&info, &session);
+    if (setjmp(session.jump)) {
+        jpeg_destroy_decompress(&info);
+        bgr->release();
+        return false;
+    }
+    Begin(&info, &session, bytes);
+    if (!WithinLimits(info)) Abandon(reinterpret_cast<j_common_ptr>(&info));
+    const int orientation = OrientationOf(info);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    info.scale_num = 1;
+    info.scale_denom = reduction == 2 || reduction == 4 || reduction == 8 ? reduction : 1;
+    jpeg_start_decompress(&info);
+    bgr->create(static_cast<int>(info.output_height), static_cast<int>(info.output_width), CV_8UC3);
+    JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
+                                                          JPOOL_IMAGE, info.output_width * 4, 1)
+                              : nullptr;
+    while (info.output_scanline < info.output_height) {
+        unsigned char* out = bgr->ptr(static_cast<int>(info.output_scanline));
+        JSAMPROW row = cmyk ? cmykRow[0] : out;
+        jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk) CmykRowToBgr(row, info.output_width, out);
+    }
+    // Of a file in several scans, one that ends early lacks whole scans: some
+    // colour or detail never arrived even though every row came out.
+    if (session.endedEarly && jpeg_has_multiple_scans(&info))
+        Abandon(reinterpret_cast<j_common_ptr>(&info));
+    jpeg_destroy_decompress(&info);
+    Upright(bgr, orientation);
+    return true;
+}
+
+}  // namespace facelib

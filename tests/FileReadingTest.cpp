@@ -1,0 +1,228 @@
+// The files a school's folders hold, as phones, cameras, scanners and editors
+// write them, each made by an ordinary tool or by our fixture code and read
+// through the real library the way the intake reads it: the size, then the
+// resize that decodes. Each loads upright at its shown size with the right
+// colours, or is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <array>
+#include <cmath>
+
+#include "Fixtures.h"
+#include "OpenCvFaceLibrary.h"
+
+namespace {
+
+using Quadrants = std::array<int, 4>;  // stored quadrant shown TL, TR, BL, BR
+
+// What each EXIF orientation makes of the stored quadrants.
+const Quadrants kShown[9] = {{},           {0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1},
+                             {0, 2, 1, 3}, {2, 0, 3, 1}, {3, 1, 2, 0}, {1, 3, 0, 2}};
+
+struct Row {
+    QString label;
+    QString path;
+    QSize shown;  // empty: the file is refused
+    Quadrants quadrants = kShown[1];
+    int tolerance = 12;
+};
+
+class FileReading : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString Path(const QString& name) { return m_dir.filePath(name); }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        EXPECT_TRUE(fixtures::WriteFile(Path(name), bytes)) << name.toStdString();
+        return Path(name);
+    }
+    // The tools come with the setup script; a missing one fails here.
+    void Run(const QString& program, const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.start(program, args);
+        ASSERT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(process.exitCode(), 0)
+            << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    }
+
+    std::vector<Row> JpegRows();
+    std::vector<Row> BmpRows();
+    std::vector<Row> OtherFileRows();
+
+    QTemporaryDir m_dir;
+};
+
+std::vector<Row> FileReading::JpegRows() {
+    const QByteArray base = fixtures::MakeJpeg(fixtures::Quadrants(64, 48));
+    Write("base.jpg", base);
+    const QSize stored(64, 48), turned(48, 64);
+    std::vector<Row> rows;
+
+    // exiftool writes a new EXIF block big-endian unless told otherwise.
+    QStringList args;
+    for (int o = 1; o <= 8; ++o) {
+        args << "-n" << QString("-Orientation=%1").arg(o) << "-o" << QString("o%1.jpg").arg(o)
+             << "base.jpg"
+             << "-execute";
+        rows.push_back({QString("exiftool, big-endian, orientation %1").arg(o),
+                        Path(QString("o%1.jpg").arg(o)), o >= 5 ? turned : stored, kShown[o]});
+    }
+    args << "-n"
+         << "-ExifByteOrder=II"
+         << "-Orientation=8"
+         << "-o"
+         << "ii8.jpg"
+         << "base.jpg";
+    rows.push_back({"exiftool, little-endian, orientation 8", Path("ii8.jpg"), turned, kShown[8]});
+    Run("exiftool", args);
+
+    using fixtures::ExifSegment;
+    using fixtures::InsertAfter;
+    using fixtures::JpegSegment;
+    rows.push_back({"EXIF 6 after the frame header",
+                    Write("after-frame.jpg", InsertAfter(base, 0xC0, ExifSegment(6))), turned,
+                    kShown[6]});
+    rows.push_back({"big-endian EXIF 6 of our own",
+                    Write("mm6.jpg", InsertAfter(base, 0xD8, ExifSegment(6, true))), turned,
+                    kShown[6]});
+    rows.push_back({"two EXIF blocks, 1 then 6: the first counts",
+                    Write("two-exif.jpg", InsertAfter(base, 0xD8, ExifSegment(1) + ExifSegment(6))),
+                    stored, kShown[1]});
+    const QByteArray xmp =
+        QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+        R"(<rdf:Description xmlns:tiff="http://ns.adobe.com/tiff/1.0/" tiff:Orientation="3"/>)"
+        R"(</rdf:RDF></x:xmpmeta>)";
+    rows.push_back(
+        {"XMP saying 3 before EXIF saying 6",
+         Write("xmp-exif.jpg", InsertAfter(base, 0xD8, JpegSegment(0xE1, xmp) + ExifSegment(6))),
+         turned, kShown[6]});
+    QByteArray metadata;
+    for (int i = 0; i < 5; ++i)
+        metadata += JpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + QByteArray(60000, 'p'));
+    rows.push_back({"300 KiB of ICC data, then EXIF 6, before the frame header",
+                    Write("big-metadata.jpg", InsertAfter(base, 0xD8, metadata + ExifSegment(6))),
+                    turned, kShown[6]});
+    rows.push_back({"stray bytes between two segments",
+                    Write("stray.jpg", InsertAfter(base, 0xE0, QByteArray("\x00\x12\x34", 3))),
+                    stored});
+
+    const QByteArray progressive =
+        fixtures::MakeJpeg(fixtures::Quadrants(64, 48), fixtures::Jpeg::Progressive);
+    rows.push_back(
+        {"progressive in libjpeg's ten scans", Write("progressive.jpg", progressive), stored});
+    // Large enough that the cut falls well inside the image data.
+    const QByteArray large = fixtures::MakeJpeg(fixtures::Quadrants(640, 480));
+    rows.push_back(
+        {"baseline cut off in its data", Write("cut.jpg", large.left(large.size() * 3 / 5)), {}});
+    rows.push_back({"progressive cut off in its data",
+                    Write("cut-progressive.jpg", progressive.left(progressive.size() * 3 / 5)),
+                    {}});
+    rows.push_back({"progressive repeating its last scan 150 times",
+                    Write("repeated-scan.jpg",
+                          fixtures::JpegRepeatingItsLastScan(fixtures::Quadrants(64, 48), 150)),
+                    {}});
+    return rows;
+}
+
+std::vector<Row> FileReading::BmpRows() {
+    // Odd sizes, as a scanner or a cropping editor leaves them.
+    const QSize size(33, 25);
+    EXPECT_TRUE(fixtures::Quadrants(size.width(), size.height()).save(Path("quad.png")));
+    Run("convert", {"quad.png", "-type", "Palette", "-compress", "RLE", "BMP3:rle8.bmp"});
+    Run("convert",
+        {"quad.png", "-type", "TrueColor", "-define", "bmp:subtype=RGB565", "rgb565.bmp"});
+    Run("convert",
+        {"quad.png", "-type", "TrueColorAlpha", "-define", "bmp:subtype=ARGB4444", "argb4444.bmp"});
+    Run("convert", {"quad.png", "-type", "TrueColorAlpha", "BMP:argb32.bmp"});
+    // Bit fields narrower than a byte come out as Qt scales them: 4 bits of
+    // white are 240.
+    std::vector<Row> rows = {
+        {"ImageMagick, 8-bit RLE of odd width", Path("rle8.bmp"), size, kShown[1], 16},
+        {"ImageMagick, 16-bit RGB565 in a V5 header", Path("rgb565.bmp"), size, kShown[1], 16},
+        {"ImageMagick, 16-bit 4-4-4-4 bit fields", Path("argb4444.bmp"), size, kShown[1], 16},
+        {"ImageMagick, 32-bit with colour masks", Path("argb32.bmp"), size, kShown[1], 16},
+    };
+    using fixtures::Bmp;
+    const std::pair<Bmp, const char*> ours[] = {
+        {Bmp::Masks16Rgb444, "4-4-4 bit fields after an info header"},
+        {Bmp::Masks16Rgb565V5, "5-6-5 bit fields in a V5 header"},
+        {Bmp::Masks32Rgbx, "32-bit with red in the lowest byte"},
+        {Bmp::Core24, "24-bit with the OS/2 core header"},
+        {Bmp::TopDown24, "24-bit stored top-down"},
+    };
+    int i = 0;
+    for (const auto& [kind, label] : ours)
+        rows.push_back({label,
+                        Write(QString("ours-%1.bmp").arg(i++), fixtures::MakeBmp(kind)),
+                        {8, 6},
+                        kShown[1],
+                        16});
+    return rows;
+}
+
+std::vector<Row> FileReading::OtherFileRows() {
+    // Opening either for reading would wait forever or never end.
+    EXPECT_EQ(::mkfifo(Path("fifo.jpg").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_TRUE(QFile::link("/dev/zero", Path("zero.jpg")));
+    return {{"a FIFO named like a photo", Path("fifo.jpg"), {}},
+            {"a link to /dev/zero named like a photo", Path("zero.jpg"), {}}};
+}
+
+// Colour at the centre of each quadrant, TL, TR, BL, BR.
+std::array<QColor, 4> QuadrantSamples(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    return {image.pixelColor(w / 4, h / 4), image.pixelColor(3 * w / 4, h / 4),
+            image.pixelColor(w / 4, 3 * h / 4), image.pixelColor(3 * w / 4, 3 * h / 4)};
+}
+
+bool Near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+TEST_F(FileReading, EachKindLoadsUprightWithItsColoursOrIsRefused) {
+    std::vector<Row> rows = JpegRows();
+    for (std::vector<Row> more : {BmpRows(), OtherFileRows()})
+        rows.insert(rows.end(), more.begin(), more.end());
+
+    facelib::OpenCvFaceLibrary library;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label.toStdString());
+        facelib::ImageHandle image = 0, scaled = 0;
+        QSize size;
+        QImage half;
+        bool read = library.LoadImageFromFile(&image, row.path) == facelib::kOk;
+        if (read) {
+            library.GetImageWidth(image, &size.rwidth());
+            library.GetImageHeight(image, &size.rheight());
+            library.CreateEmptyImage(&scaled);
+            read = library.ResizeImage(image, 0.5, scaled) == facelib::kOk;
+            library.SaveImageToBitmap(scaled, &half);
+            library.FreeImage(scaled);
+            library.FreeImage(image);
+        }
+        if (row.shown.isEmpty()) {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        EXPECT_TRUE(read);
+        if (!read) continue;
+        EXPECT_EQ(size, row.shown);
+        EXPECT_EQ(half.size(), QSize(std::lround(row.shown.width() * 0.5),
+                                     std::lround(row.shown.height() * 0.5)));
+        const std::array<QColor, 4> got = QuadrantSamples(half);
+        for (int q = 0; q < 4; ++q)
+            EXPECT_TRUE(Near(got[q], fixtures::QuadrantColour(row.quadrants[q]), row.tolerance))
+                << "quadrant " << q << ": " << got[q].name().toStdString();
+    }
+    EXPECT_EQ(library.LiveImageCount(), 0);
+}
