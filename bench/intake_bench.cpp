@@ -21,8 +21,8 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #ifdef VESIKA_DETECTION_CASES
