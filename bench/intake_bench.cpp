@@ -1,7 +1,8 @@
 // Prints what taking pictures in costs: per stage and whole for a 12-megapixel
 // phone-like JPEG next to libjpeg-turbo decoding the same file at 1/4 scale,
 // a 40-file batch, resident memory per entry, start-up to the first painted
-// window, and the Debian facedetect tool's time when it is installed.
+// window, the Debian facedetect tool's time when it is installed, and the
+// detection time on real photos with and without a close-range face.
 // A benchmark: it prints figures and asserts nothing.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,9 +20,15 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
+#ifdef VESIKA_DETECTION_CASES
+#include "DetectionCases.h"
+#include "Fixtures.h"
+#endif
 #include "Dialogs.h"
+#include "Geometry.h"
 #include "HeadlessWindow.h"
 #include "Intake.h"
 #include "MainForm.h"
@@ -43,6 +50,17 @@ double Ms(Clock::time_point since) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double P90(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, v.size() * 9 / 10)];
 }
 
 long RssKib() {
@@ -148,6 +166,77 @@ double TimeProcess(const QString& program, const QStringList& args, int runs) {
     }
     return Median(times);
 }
+
+#ifdef VESIKA_DETECTION_CASES
+// DetectFace on each picture scaled to the view, as the intake calls it. A
+// picture counts as having a close-range face when the close-range model
+// alone frames it; the others are where the long-range model has to look too.
+void PrintDetectionTimes(int runs) {
+    std::vector<QImage> pictures;
+    QStringList shared;
+    for (const fixtures::Photo& photo : fixtures::Photos()) {
+        pictures.push_back(QImage(fixtures::PhotosDir() + "/" + photo.file));
+        shared << photo.file;
+    }
+    for (const fixtures::DetectionCase& c : fixtures::DetectionCases())
+        if (!shared.contains(c.name)) pictures.push_back(c.picture);
+    if (pictures.empty()) {
+        std::printf("detection by kind of photo: no shared photos\n");
+        return;
+    }
+    QTemporaryDir dir;
+    facelib::OpenCvOptions frontOnly;
+    frontOnly.backModelPath = dir.filePath("none.onnx");
+    facelib::OpenCvFaceLibrary library, front(frontOnly);
+    library.Initialize({});
+    front.Initialize({});
+    // Wall time, and the CPU time of all threads: the work done, which a busy
+    // machine cannot inflate; on an idle one the wall time is at most that.
+    std::vector<double> withFace, without, withFaceCpu, withoutCpu;
+    int index = 0;
+    for (const QImage& picture : pictures) {
+        if (picture.isNull()) continue;
+        const QString path = dir.filePath(QString("p%1.bmp").arg(index++));
+        picture.convertToFormat(QImage::Format_RGB888).save(path);
+        auto scaledCopy = [&](facelib::OpenCvFaceLibrary& lib) {
+            facelib::ImageHandle image = 0, scaled = 0;
+            lib.LoadImageFromFile(&image, path);
+            int w = 0, h = 0;
+            lib.GetImageWidth(image, &w);
+            lib.GetImageHeight(image, &h);
+            lib.CreateEmptyImage(&scaled);
+            lib.ResizeImage(image, core::FitRatio(w, h, QSize(705, 476)), scaled);
+            lib.FreeImage(image);
+            lib.SetFaceDetectionParameters(false, true, 384);
+            lib.SetFaceDetectionThreshold(5);
+            return scaled;
+        };
+        facelib::TFacePosition face;
+        const facelib::ImageHandle probe = scaledCopy(front);
+        const bool closeRange = front.DetectFace(probe, &face) == 0;
+        front.FreeImage(probe);
+        const facelib::ImageHandle scaled = scaledCopy(library);
+        library.DetectFace(scaled, &face);  // the first run sets the network up
+        for (int i = 0; i < runs; ++i) {
+            const double cpuStart = ProcessCpuMs();
+            const auto start = Clock::now();
+            library.DetectFace(scaled, &face);
+            (closeRange ? withFace : without).push_back(Ms(start));
+            (closeRange ? withFaceCpu : withoutCpu).push_back(ProcessCpuMs() - cpuStart);
+        }
+        library.FreeImage(scaled);
+    }
+    std::printf("detection on real photos (%d runs each), median / p90, wall and CPU time:\n",
+                runs);
+    auto line = [](const char* label, const std::vector<double>& wall,
+                   const std::vector<double>& cpu, size_t photos) {
+        std::printf("  %-27s %6.2f / %6.2f ms wall, %6.2f / %6.2f ms CPU (%zu photos)\n", label,
+                    Median(wall), P90(wall), Median(cpu), P90(cpu), photos);
+    };
+    line("with a close-range face", withFace, withFaceCpu, withFace.size() / runs);
+    line("without (long-range looks)", without, withoutCpu, without.size() / runs);
+}
+#endif
 
 }  // namespace
 
@@ -257,6 +346,9 @@ int main(int argc, char** argv) {
     pictures.Clear();
     std::printf("live images after clearing: %d\n", library.LiveImageCount());
 
+#ifdef VESIKA_DETECTION_CASES
+    PrintDetectionTimes(runs);
+#endif
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);
     if (peer >= 0) std::printf("facedetect (Debian) on the same file: %.0f ms\n", peer);

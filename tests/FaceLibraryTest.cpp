@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "DetectionCases.h"
 #include "Fixtures.h"
 #include "Geometry.h"
 #include "OpenCvFaceLibrary.h"
@@ -409,4 +411,99 @@ TEST(FaceLibraryDetection, TiltedHeadIsStillFound) {
         EXPECT_NEAR(face.Angle, degrees, 10);
         library.FreeImage(image);
     }
+}
+
+// Small faces, group photos and drawings, as the program calls detection: the
+// picture first scaled to fit the 705 x 476 view. Prints one line per case
+// with and without the long-range model.
+TEST(FaceLibraryDetection, SmallAndGroupFacesFound_DrawingsAndAnimalsNot) {
+    const std::vector<fixtures::DetectionCase> cases = fixtures::DetectionCases();
+    if (cases.empty()) GTEST_SKIP() << "no shared photos and no openclipart-svg";
+    QTemporaryDir dir;
+    facelib::OpenCvOptions frontOnly;
+    frontOnly.backModelPath = dir.filePath("no-model.onnx");
+    OpenCvFaceLibrary library, front(frontOnly);
+    ASSERT_EQ(library.Initialize({}), 0);
+    ASSERT_EQ(front.Initialize({}), 0);
+    ASSERT_EQ(library.ActiveDetector(), facelib::Detector::BlazeFace);
+
+    struct Seen {
+        bool found;
+        double centreError, widthError;  // shares of the reference width
+    };
+    auto detect = [&](OpenCvFaceLibrary& lib, const QString& path,
+                      const std::optional<fixtures::FaceAt>& want) {
+        ImageHandle image = 0, scaled = 0;
+        EXPECT_EQ(lib.LoadImageFromFile(&image, path), 0);
+        int w = 0, h = 0;
+        lib.GetImageWidth(image, &w);
+        lib.GetImageHeight(image, &h);
+        const double ratio = core::FitRatio(w, h, QSize(705, 476));
+        lib.CreateEmptyImage(&scaled);
+        lib.ResizeImage(image, ratio, scaled);
+        lib.FreeImage(image);
+        lib.SetFaceDetectionParameters(false, true, 384);
+        lib.SetFaceDetectionThreshold(5);
+        facelib::TFacePosition face;
+        Seen seen{lib.DetectFace(scaled, &face) == 0, 0, 0};
+        lib.FreeImage(scaled);
+        if (seen.found && want) {
+            const double refWidth = want->width * ratio;
+            seen.centreError = std::hypot(face.CenterX - want->centerX * ratio,
+                                          face.CenterY - want->centerY * ratio) /
+                               refWidth;
+            seen.widthError = (face.FaceWidth - refWidth) / refWidth;
+        }
+        return seen;
+    };
+    auto describe = [](const Seen& s, bool wanted) {
+        if (!s.found) return QStringLiteral("not found");
+        if (!wanted) return QStringLiteral("FRAMED");
+        return QString("centre %1 %, width %2 %")
+            .arg(100 * s.centreError, 4, 'f', 1)
+            .arg(100 * s.widthError, 5, 'f', 1);
+    };
+
+    std::printf("%-56s | %-30s | %s\n", "case (wanted)", "close-range model only", "both models");
+    for (const fixtures::DetectionCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir.filePath("case.jpg");
+        ASSERT_TRUE(
+            fixtures::WriteFile(path, fixtures::MakeJpeg(c.picture, fixtures::Jpeg::Baseline, 90)));
+        const Seen before = detect(front, path, c.face);
+        const Seen after = detect(library, path, c.face);
+        std::printf("%-56s | %-30s | %s\n", qPrintable(c.name + (c.face ? " (face)" : " (none)")),
+                    qPrintable(describe(before, c.face.has_value())),
+                    qPrintable(describe(after, c.face.has_value())));
+        EXPECT_EQ(after.found, c.face.has_value());
+        if (after.found && c.face) {
+            EXPECT_LT(after.centreError, 0.10);
+            EXPECT_LT(std::abs(after.widthError), 0.20);
+        }
+    }
+    EXPECT_EQ(library.LiveImageCount(), 0);
+    EXPECT_EQ(front.LiveImageCount(), 0);
+}
+
+TEST(FaceLibraryDetection, OnePixelWidePictureIsSearchedInLittleMemory) {
+    // Searched at the internal width as it is, a 1 x 3000 picture would
+    // become 384 x 1,152,000 (1.3 GB).
+    QTemporaryDir dir;
+    QImage strip(1, 3000, QImage::Format_RGB888);
+    strip.fill(Qt::gray);
+    const QString path = dir.filePath("strip.bmp");
+    ASSERT_TRUE(strip.save(path));
+    OpenCvFaceLibrary library;
+    ASSERT_EQ(library.Initialize({}), 0);
+    ImageHandle image = 0;
+    ASSERT_EQ(library.LoadImageFromFile(&image, path), 0);
+    library.SetFaceDetectionParameters(false, true, 384);
+    library.SetFaceDetectionThreshold(5);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    facelib::TFacePosition face;
+    EXPECT_EQ(library.DetectFace(image, &face), facelib::kNoFace);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew, in KiB";
+    library.FreeImage(image);
 }

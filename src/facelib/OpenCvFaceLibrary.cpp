@@ -1,6 +1,7 @@
 #include "OpenCvFaceLibrary.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -8,27 +9,34 @@
 #include <optional>
 #include <unordered_map>
 
-#include "FaceDetectors.h"
+#include "BlazeFaceDetector.h"
+#include "CascadeDetector.h"
 #include "ImageDecoder.h"
 
 namespace facelib {
 namespace {
 
 constexpr char kModelFile[] = "face_detection_front_128x128_barracuda.onnx";
+constexpr char kBackModelFile[] = "face_detection_back_256x256_barracuda.onnx";
 constexpr char kDefaultCascade[] = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml";
 
 // The largest image any operation may create; keeps a bad ratio or rectangle
 // from asking for gigabytes.
 constexpr long long kMaxResultPixels = 250'000'000;
 
-// Where the model is looked for when no path is given: next to the program,
+// Where a model is looked for when no path is given: next to the program,
 // then in the installed data folder. Read from /proc so it works without a
 // QCoreApplication too (tests, tools).
-QStringList DefaultModelPaths() {
+QStringList DefaultModelPaths(const QString& file) {
     const QString dir =
         QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    return {dir + "/" + kModelFile, dir + "/../share/vesika/" + kModelFile};
+    return {dir + "/" + file, dir + "/../share/vesika/" + file};
 }
+
+// The search copy's longer side at most this many times the internal width:
+// every ordinary photo (up to 1 : 3) keeps its size, and a picture of one
+// pixel by thousands stays small.
+constexpr int kMaxSearchSideRatio = 3;
 
 // An image the library holds. A JPEG stays encoded until the first operation
 // that needs its pixels, so a resize can decode it straight at a reduced scale.
@@ -58,7 +66,8 @@ struct OpenCvFaceLibrary::Impl {
     std::unordered_map<ImageHandle, Image> images;
     ImageHandle nextHandle = 1;
     bool initialized = false;
-    BlazeFaceDetector blazeFace;
+    BlazeFaceDetector frontModel{kShortRangeModel};
+    BlazeFaceDetector backModel{kLongRangeModel};
     CascadeDetector cascade;
     Detector detector = Detector::None;
     int internalWidth = 384;
@@ -91,18 +100,26 @@ OpenCvFaceLibrary::~OpenCvFaceLibrary() = default;
 Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
     if (m_impl->initialized) return kOk;
     m_impl->initialized = true;
-    QStringList modelPaths = m_impl->options.modelPath.isEmpty()
-                                 ? DefaultModelPaths()
-                                 : QStringList{m_impl->options.modelPath};
-    for (const QString& path : modelPaths) {
-        if (m_impl->blazeFace.Load(path)) {
-            m_impl->detector = Detector::BlazeFace;
-            return kOk;
-        }
+    const OpenCvOptions& options = m_impl->options;
+    const QStringList frontPaths = options.modelPath.isEmpty() ? DefaultModelPaths(kModelFile)
+                                                               : QStringList{options.modelPath};
+    QStringList backPaths{options.backModelPath};
+    if (options.backModelPath.isEmpty())
+        backPaths = options.modelPath.isEmpty()
+                        ? DefaultModelPaths(kBackModelFile)
+                        : QStringList{QFileInfo(options.modelPath).dir().filePath(kBackModelFile)};
+    auto loadFirst = [](BlazeFaceDetector& model, const QStringList& paths) {
+        for (const QString& path : paths)
+            if (model.Load(path)) return;
+    };
+    loadFirst(m_impl->frontModel, frontPaths);
+    loadFirst(m_impl->backModel, backPaths);
+    if (m_impl->frontModel.Loaded() || m_impl->backModel.Loaded()) {
+        m_impl->detector = Detector::BlazeFace;
+        return kOk;
     }
-    const QString cascade = m_impl->options.cascadePath.isEmpty()
-                                ? QString::fromLatin1(kDefaultCascade)
-                                : m_impl->options.cascadePath;
+    const QString cascade =
+        options.cascadePath.isEmpty() ? QString::fromLatin1(kDefaultCascade) : options.cascadePath;
     if (m_impl->cascade.Load(cascade)) {
         m_impl->detector = Detector::LbpCascade;
         return kOk;
@@ -251,17 +268,23 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position)
     if (!m || !position) return kBadHandle;
     if (m->empty()) return kNoFace;
 
-    // Search a copy at the internal width; map the result back to the image.
-    const double scale = static_cast<double>(m_impl->internalWidth) / m->cols;
+    // Search a copy at the internal width, its longer side bounded; map the
+    // result back to the image.
+    const int width = m_impl->internalWidth;
+    const double scale = std::min(static_cast<double>(width) / m->cols,
+                                  static_cast<double>(kMaxSearchSideRatio) * width / m->rows);
     cv::Mat searched;
-    cv::Size size(m_impl->internalWidth,
-                  std::max(1, static_cast<int>(std::lround(m->rows * scale))));
+    const cv::Size size(std::max(1, static_cast<int>(std::lround(m->cols * scale))),
+                        std::max(1, static_cast<int>(std::lround(m->rows * scale))));
     cv::resize(*m, searched, size, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
 
     std::optional<FoundFace> face;
     if (m_impl->detector == Detector::BlazeFace) {
+        // Close-range first: it frames portraits; the long-range model looks
+        // only where it found nothing.
         const double minScore = std::clamp(0.5 + 0.05 * m_impl->threshold, 0.0, 0.999);
-        face = m_impl->blazeFace.Detect(searched, minScore);
+        face = m_impl->frontModel.Detect(searched, minScore);
+        if (!face) face = m_impl->backModel.Detect(searched, minScore);
     } else if (m_impl->detector == Detector::LbpCascade) {
         face = m_impl->cascade.Detect(searched, m_impl->threshold);
     }

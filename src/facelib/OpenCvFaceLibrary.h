@@ -10,9 +10,12 @@ namespace facelib {
 enum class Detector { BlazeFace, LbpCascade, None };
 
 struct OpenCvOptions {
-    // The BlazeFace model file; empty means the usual places (next to the
-    // program, then the installed data folder).
+    // The close-range BlazeFace model file; empty means the usual places (next
+    // to the program, then the installed data folder).
     QString modelPath;
+    // The long-range model file; empty means the usual places, or the folder
+    // of modelPath when that is given.
+    QString backModelPath;
     // The LBP cascade that stands in when the model cannot be loaded; empty
     // means the one opencv-data installs.
     QString cascadePath;

@@ -1,29 +1,26 @@
-#include "FaceDetectors.h"
+#include "BlazeFaceDetector.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-#include <vector>
 
 namespace facelib {
 namespace {
 
-constexpr int kInputSize = 128;
 constexpr int kValuesPerAnchor = 16;
 constexpr float kMergeOverlap = 0.3f;
-constexpr int kSecondLookMargin = 12;
+// The second look's margin on each side, as a share of the input square.
+constexpr double kSecondLookMargin = 24.0 / 256.0;
+// Faces below this score are not wanted even as a partner in the other look.
+constexpr double kPartnerFloor = 0.5;
 
-// Calibration from the eye keypoints to a frame that runs from the top of the
-// hair to just under the chin.
-constexpr double kCentreShiftPerEyeDistance = 0.152;
-constexpr double kWidthPerEyeDistance = 2.80;
-
-// Calibration of the cascade's square box to the same frame.
-constexpr double kCascadeCentreLift = 0.039;
-constexpr double kCascadeWidthFactor = 1.060;
+// A drawing fills a face with flat colour; a photographed face has grain and
+// shading everywhere, even after JPEG at low quality (at most 3 % of such
+// pixels on the photos we checked, at least 22 % on clip art saved as JPEG).
+constexpr double kMaxFlatShare = 0.15;
+constexpr int kFlatSpread = 2;
 
 struct Candidate {
     float score;
@@ -31,6 +28,7 @@ struct Candidate {
     float keypoints[12];
 };
 
+// Both models: 16 x 16 cells with 2 anchors, then 8 x 8 cells with 6.
 struct AnchorLayer {
     int cells;
     int perCell;
@@ -53,7 +51,14 @@ float Overlap(const Candidate& a, const Candidate& b) {
     return uni > 0 ? inter / uni : 0.0f;
 }
 
-// Overlapping boxes become one, averaged with their scores as weights.
+double Overlap(const cv::Rect2d& a, const cv::Rect2d& b) {
+    const double inter = (a & b).area();
+    const double uni = a.area() + b.area() - inter;
+    return uni > 0 ? inter / uni : 0.0;
+}
+
+// Overlapping boxes become one, averaged with their scores as weights; the
+// best score stays the group's score.
 std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
@@ -62,6 +67,7 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (used[i]) continue;
         Candidate sum{};
+        sum.score = candidates[i].score;
         float weight = 0;
         for (size_t j = i; j < candidates.size(); ++j) {
             if (used[j] || Overlap(candidates[i], candidates[j]) <= kMergeOverlap) continue;
@@ -78,6 +84,22 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
     return merged;
 }
 
+// Share of the box's pixels whose 3 x 3 neighbourhood is one flat colour.
+double FlatShare(const cv::Mat& bgr, const cv::Rect2d& box) {
+    const cv::Rect inside = cv::Rect(box) & cv::Rect(0, 0, bgr.cols, bgr.rows);
+    if (inside.width < 3 || inside.height < 3) return 0;
+    const cv::Mat region = bgr(inside);
+    const cv::Mat kernel = cv::Mat::ones(3, 3, CV_8U);
+    cv::Mat highest, lowest;
+    cv::dilate(region, highest, kernel);
+    cv::erode(region, lowest, kernel);
+    std::vector<cv::Mat> spread;
+    cv::split(highest - lowest, spread);
+    const cv::Mat widest = cv::max(cv::max(spread[0], spread[1]), spread[2]);
+    return static_cast<double>(cv::countNonZero(widest <= kFlatSpread)) /
+           static_cast<double>(widest.total());
+}
+
 }  // namespace
 
 struct BlazeFaceDetector::Net {
@@ -85,7 +107,7 @@ struct BlazeFaceDetector::Net {
     std::vector<cv::String> outputNames;
 };
 
-BlazeFaceDetector::BlazeFaceDetector() = default;
+BlazeFaceDetector::BlazeFaceDetector(const BlazeFaceModel& model) : m_model(model) {}
 BlazeFaceDetector::~BlazeFaceDetector() = default;
 
 bool BlazeFaceDetector::Load(const QString& modelPath) {
@@ -108,26 +130,31 @@ bool BlazeFaceDetector::Load(const QString& modelPath) {
     return true;
 }
 
+bool BlazeFaceDetector::Loaded() const {
+    return m_net != nullptr;
+}
+
 std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr, int margin,
                                                               double minScore) {
     // The picture goes into the square input at (margin, margin), its longer
     // side filling what the margins leave; the rest stays black.
-    const int content = kInputSize - 2 * margin;
+    const int inputSize = m_model.inputSize;
+    const int content = inputSize - 2 * margin;
     const int side = std::max(bgr.cols, bgr.rows);
     const double scale = static_cast<double>(content) / side;
-    cv::Mat square(kInputSize, kInputSize, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat square(inputSize, inputSize, CV_8UC3, cv::Scalar::all(0));
     const cv::Size fitted(std::clamp(static_cast<int>(std::lround(bgr.cols * scale)), 1, content),
                           std::clamp(static_cast<int>(std::lround(bgr.rows * scale)), 1, content));
     cv::resize(bgr, square(cv::Rect(cv::Point(margin, margin), fitted)), fitted, 0, 0,
                cv::INTER_AREA);
 
     // Channel-last RGB in [-1, 1].
-    const int shape[] = {1, kInputSize, kInputSize, 3};
+    const int shape[] = {1, inputSize, inputSize, 3};
     cv::Mat input(4, shape, CV_32F);
     float* in = input.ptr<float>();
-    for (int y = 0; y < kInputSize; ++y) {
+    for (int y = 0; y < inputSize; ++y) {
         const cv::Vec3b* row = square.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < kInputSize; ++x) {
+        for (int x = 0; x < inputSize; ++x) {
             *in++ = row[x][2] / 127.5f - 1.0f;
             *in++ = row[x][1] / 127.5f - 1.0f;
             *in++ = row[x][0] / 127.5f - 1.0f;
@@ -163,13 +190,13 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
             const float* v = r + a * kValuesPerAnchor;
             Candidate c{};
             c.score = score;
-            c.box[0] = ax + v[0] / kInputSize;
-            c.box[1] = ay + v[1] / kInputSize;
-            c.box[2] = v[2] / kInputSize;
-            c.box[3] = v[3] / kInputSize;
+            c.box[0] = ax + v[0] / inputSize;
+            c.box[1] = ay + v[1] / inputSize;
+            c.box[2] = v[2] / inputSize;
+            c.box[3] = v[3] / inputSize;
             for (int k = 0; k < 6; ++k) {
-                c.keypoints[2 * k] = ax + v[4 + 2 * k] / kInputSize;
-                c.keypoints[2 * k + 1] = ay + v[5 + 2 * k] / kInputSize;
+                c.keypoints[2 * k] = ax + v[4 + 2 * k] / inputSize;
+                c.keypoints[2 * k + 1] = ay + v[5 + 2 * k] / inputSize;
             }
             if (c.box[2] > 0 && c.box[3] > 0) candidates.push_back(c);
         }
@@ -178,8 +205,7 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
     std::vector<Scored> faces;
     for (const Candidate& c : MergeOverlapping(std::move(candidates))) {
         auto toPixels = [&](float x, float y) {
-            return cv::Point2d((x * kInputSize - margin) / scale,
-                               (y * kInputSize - margin) / scale);
+            return cv::Point2d((x * inputSize - margin) / scale, (y * inputSize - margin) / scale);
         };
         // Keypoints 0 and 1 are the eyes, the subject's right eye first.
         const cv::Point2d e1 = toPixels(c.keypoints[0], c.keypoints[1]);
@@ -188,69 +214,62 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
         const double eyeDistance = std::hypot(eyeLine.x, eyeLine.y);
         if (!(eyeDistance > 0)) continue;
         const cv::Point2d towardsChin(-eyeLine.y / eyeDistance, eyeLine.x / eyeDistance);
-        FoundFace face;
-        face.center = (e1 + e2) * 0.5 + towardsChin * (kCentreShiftPerEyeDistance * eyeDistance);
-        face.width = kWidthPerEyeDistance * eyeDistance;
-        face.angle = std::atan2(eyeLine.y, eyeLine.x) * 180.0 / CV_PI;
-        faces.push_back({face, c.box[2] / scale});
+        Scored found;
+        found.face.center =
+            (e1 + e2) * 0.5 + towardsChin * (m_model.centreShiftPerEyeDistance * eyeDistance);
+        found.face.width = m_model.widthPerEyeDistance * eyeDistance;
+        found.face.angle = std::atan2(eyeLine.y, eyeLine.x) * 180.0 / CV_PI;
+        const cv::Point2d corner = toPixels(c.box[0] - c.box[2] / 2, c.box[1] - c.box[3] / 2);
+        found.box = cv::Rect2d(corner.x, corner.y, c.box[2] * inputSize / scale,
+                               c.box[3] * inputSize / scale);
+        found.score = c.score;
+        faces.push_back(found);
     }
     return faces;
 }
 
+std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::ConfirmedInBothLooks(const cv::Mat& bgr,
+                                                                               double minScore) {
+    const double floor = std::min(kPartnerFloor, minScore);
+    const int margin = static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
+    const std::vector<Scored> first = Run(bgr, 0, floor);
+    // The second look costs as much as the first; it is needed only to
+    // confirm a face the first look already scores high enough.
+    if (std::none_of(first.begin(), first.end(),
+                     [&](const Scored& f) { return f.score >= minScore; }))
+        return {};
+    const std::vector<Scored> second = Run(bgr, margin, floor);
+    std::vector<Scored> confirmed;
+    for (const Scored& a : first) {
+        if (a.score < minScore) continue;
+        double partner = 0;
+        for (const Scored& b : second)
+            if (Overlap(a.box, b.box) > kMergeOverlap) partner = std::max(partner, b.score);
+        if ((a.score + partner) / 2 >= minScore) confirmed.push_back(a);
+    }
+    return confirmed;
+}
+
 std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, double minScore) {
     if (!m_net || bgr.empty()) return std::nullopt;
-    // A face cut by the picture's edge scores low when it also touches the
-    // input's edge; a second look with a margin gives it the context it lacks.
-    for (int margin : {0, kSecondLookMargin}) {
-        std::vector<Scored> faces = Run(bgr, margin, minScore);
-        if (faces.empty()) continue;
+    auto widestPhotographed = [&](std::vector<Scored> faces) -> std::optional<FoundFace> {
+        faces.erase(
+            std::remove_if(faces.begin(), faces.end(),
+                           [&](const Scored& f) { return FlatShare(bgr, f.box) > kMaxFlatShare; }),
+            faces.end());
+        if (faces.empty()) return std::nullopt;
         return std::max_element(
                    faces.begin(), faces.end(),
-                   [](const Scored& a, const Scored& b) { return a.boxWidth < b.boxWidth; })
+                   [](const Scored& a, const Scored& b) { return a.box.width < b.box.width; })
             ->face;
-    }
+    };
+    if (m_model.confirmInBothLooks) return widestPhotographed(ConfirmedInBothLooks(bgr, minScore));
+    // A face cut by the picture's edge scores low when it also touches the
+    // input's edge; a second look with a margin gives it the context it lacks.
+    const int margin = static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
+    for (int look : {0, margin})
+        if (auto face = widestPhotographed(Run(bgr, look, minScore))) return face;
     return std::nullopt;
-}
-
-struct CascadeDetector::Classifier {
-    cv::CascadeClassifier cascade;
-};
-
-CascadeDetector::CascadeDetector() = default;
-CascadeDetector::~CascadeDetector() = default;
-
-bool CascadeDetector::Load(const QString& cascadePath) {
-    auto classifier = std::make_unique<Classifier>();
-    try {
-        if (!classifier->cascade.load(cascadePath.toStdString())) return false;
-    } catch (const cv::Exception&) {
-        return false;
-    }
-    m_classifier = std::move(classifier);
-    return true;
-}
-
-std::optional<FoundFace> CascadeDetector::Detect(const cv::Mat& bgr, int minNeighbors) {
-    if (!m_classifier || bgr.empty()) return std::nullopt;
-    cv::Mat grey;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    cv::equalizeHist(grey, grey);
-    std::vector<cv::Rect> faces;
-    try {
-        m_classifier->cascade.detectMultiScale(grey, faces, 1.1, std::max(minNeighbors, 0), 0,
-                                               cv::Size(24, 24));
-    } catch (const cv::Exception&) {
-        return std::nullopt;
-    }
-    if (faces.empty()) return std::nullopt;
-    const cv::Rect& r =
-        *std::max_element(faces.begin(), faces.end(),
-                          [](const cv::Rect& a, const cv::Rect& b) { return a.width < b.width; });
-    FoundFace found;
-    found.center =
-        cv::Point2d(r.x + r.width / 2.0, r.y + r.height / 2.0 - kCascadeCentreLift * r.width);
-    found.width = kCascadeWidthFactor * r.width;
-    return found;
 }
 
 }  // namespace facelib
