@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -71,19 +74,30 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_previousDir); }
 
-    // Takes in a flat-coloured picture with a face in the middle.
+    // Takes in a flat-coloured picture with a face in the middle; a noisy one
+    // when colour is invalid, whose thumbnail makes a JPEG of many kilobytes.
     void TakeIn(const QString& relativePath, QColor colour = Qt::red) {
         const QString path = m_dir.filePath(relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QImage image(400, 300, QImage::Format_RGB888);
-        image.fill(colour);
+        image.fill(colour.isValid() ? colour : QColor(Qt::black));
+        QRandomGenerator noise(13);
+        for (int y = 0; y < 300 && !colour.isValid(); ++y)
+            for (int x = 0; x < 400; ++x) image.setPixel(x, y, noise.generate() | 0xFF000000u);
         ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(image)));
         m_library.Face(200, 150, 100);
         core::AddPicture(m_pictures, path, 2);
     }
     QString Out(const QString& name) { return m_dir.filePath("out/" + name); }
-    QStringList OutFolder() {
-        return QDir(m_dir.filePath("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    // Everything in a folder, hidden files too, so a temporary file left behind shows.
+    static QStringList Listing(const QString& folder) {
+        return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden,
+                                      QDir::Name);
+    }
+    QStringList OutFolder() { return Listing(m_dir.filePath("out")); }
+    // The box for a file that could not be written: its full path and the reason.
+    static QString Failure(const QString& folder, const QString& file, const QString& reason) {
+        return "Hata|" + folder + "/" + file + " dosyası kaydedilemedi: " + reason + ".";
     }
     QImage Decode(const QString& path) {
         facelib::ImageHandle h = 0;
@@ -152,6 +166,12 @@ TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
     EXPECT_TRUE(m_window.messages.isEmpty());
     EXPECT_EQ(OutFolder(),
               QStringList({"(r)a.jpg", "(r)foto.bmp", "(r)x.jpeg", "(r)öğrenci Şükrü Çelik.jpg"}));
+    // New files get the permissions any new file gets here.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat made {};
+    ASSERT_EQ(stat(QFile::encodeName(Out("(r)a.jpg")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
     const std::pair<QString, QColor> written[] = {{"(r)a.jpg", Qt::red},
                                                   {"(r)foto.bmp", Qt::blue},
                                                   {"(r)x.jpeg", Qt::green},
@@ -190,7 +210,7 @@ TEST_F(ExportTest, SameNameFromTwoFolders_LaterWins_AndSavingAgainRewrites) {
     EXPECT_EQ(Decode(Out("(r)x.jpg")).size(), QSize(105, 120));
 }
 
-TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheNameAndReason) {
+TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheFullPathAndReason) {
     TakeIn("a.jpg");
     TakeIn("b.jpg");
     TakeIn("c.jpg");
@@ -198,10 +218,8 @@ TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheNameAndReason) {
     m_window.log.clear();
 
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
-    ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)b.jpg"))
-        << m_window.messages[0].toStdString();
-    EXPECT_GT(m_window.messages[0].size(), QString("Hata|(r)b.jpg dosyası kaydedilemedi: ").size());
+    EXPECT_EQ(m_window.messages,
+              QStringList{Failure(m_dir.filePath("out"), "(r)b.jpg", "Bu adda bir klasör var")});
     EXPECT_EQ(m_window.log, QStringList{"(r)a.jpg Kaydedildi..."});
     // Written files stay, nothing half-written is left, the entries are untouched.
     EXPECT_EQ(OutFolder(), QStringList({"(r)a.jpg", "(r)b.jpg"}));
@@ -210,7 +228,7 @@ TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheNameAndReason) {
     EXPECT_EQ(m_window.rows.size(), 3);
 }
 
-TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_KeepsThePreviousGoodFile) {
+TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_NamesTheLimitAndKeepsThePreviousGoodFile) {
     TakeIn("a.jpg", Qt::red);
     ASSERT_TRUE(core::SaveThumbnails(m_pictures));
     const QByteArray good = fixtures::ReadFile(Out("(r)a.jpg"));
@@ -218,7 +236,8 @@ TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_KeepsThePreviousGoodFile) {
     m_library.Face(100, 100, 150);  // a different crop, so the new file would differ
     m_pictures.MakeThumbnail(0, QRect(0, 0, 50, 50));
 
-    // Writes past 100 bytes fail with EFBIG instead of killing the process.
+    // The first 100 bytes are written, the next write fails with EFBIG
+    // instead of killing the process.
     struct rlimit before {};
     getrlimit(RLIMIT_FSIZE, &before);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -229,71 +248,85 @@ TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_KeepsThePreviousGoodFile) {
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(saved) << fixtures::ReadFile(Out("(r)a.jpg")).size() << " vs " << good.size();
-    ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
-        << m_window.messages[0].toStdString();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(m_window.messages, QStringList{Failure(m_dir.filePath("out"), "(r)a.jpg",
+                                                     "Dosya, izin verilen boyutu aşıyor")});
     EXPECT_EQ(fixtures::ReadFile(Out("(r)a.jpg")), good);
     EXPECT_EQ(OutFolder(), QStringList{"(r)a.jpg"});
 }
 
-TEST_F(ExportTest, UnwritableFolder_ReportsAndWritesNothing) {
+TEST_F(ExportTest, FolderGone_SaysSoWithTheFolderItWas) {
     TakeIn("a.jpg");
-    // Root writes into read-only folders, so a vanished folder stands in there.
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_TRUE(QDir(m_dir.filePath("out")).removeRecursively());
-    } else {
-        ASSERT_TRUE(
-            QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner));
-    }
+    ASSERT_TRUE(QDir(m_dir.filePath("out")).removeRecursively());
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
-    ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
-        << m_window.messages[0].toStdString();
+    EXPECT_EQ(m_window.messages,
+              QStringList{Failure(m_dir.filePath("out"), "(r)a.jpg", "Klasör artık yok")});
     EXPECT_FALSE(m_window.log.contains("(r)a.jpg Kaydedildi..."));
-    if (!root) {
-        EXPECT_TRUE(OutFolder().isEmpty());
-        QFile::setPermissions(m_dir.filePath("out"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
 }
 
-TEST_F(ExportTest, FullDisk_StopsWithTheReasonAndKeepsThePreviousGoodFile) {
-    MountedFolder disk(m_dir.filePath("disk"), "size=64k");
+TEST_F(ExportTest, NoWritePermission_SaysSoAndWritesNothing) {
+    TakeIn("a.jpg");
+    ASSERT_TRUE(QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner |
+                                                                 QFile::ReadOther |
+                                                                 QFile::ExeOther));
+    // Root passes every permission check; as another user for the files it does not.
+    const bool root = geteuid() == 0;
+    if (root) setfsuid(65534);
+    const bool saved = core::SaveThumbnails(m_pictures);
+    if (root) setfsuid(0);
+    QFile::setPermissions(m_dir.filePath("out"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(m_window.messages, QStringList{Failure(m_dir.filePath("out"), "(r)a.jpg",
+                                                     "Bu klasöre yazma izniniz yok")});
+    EXPECT_TRUE(OutFolder().isEmpty());
+}
+
+TEST_F(ExportTest, NameTooLongForTheFolder_SaysSoAndLeavesNothing) {
+    const QString source = QString(249, QChar('x')) + ".jpg";  // 253 characters: it fits
+    TakeIn(source);
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));  // "(r)" makes it 256: it does not
+    EXPECT_EQ(m_window.messages,
+              QStringList{Failure(m_dir.filePath("out"), "(r)" + source, "Dosya adı çok uzun")});
+    EXPECT_TRUE(OutFolder().isEmpty());
+}
+
+TEST_F(ExportTest, DiskFillsDuringTheWrite_SaysSoAndKeepsThePreviousGoodFile) {
+    MountedFolder disk(m_dir.filePath("disk"), "size=128k");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    QDir::setCurrent(m_dir.filePath("disk"));
-    TakeIn("a.jpg", Qt::red);
-    TakeIn("b.jpg", Qt::blue);
+    const QString folder = m_dir.filePath("disk");
+    QDir::setCurrent(folder);
+    TakeIn("a.jpg", QColor());
     ASSERT_TRUE(core::SaveThumbnails(m_pictures));
     const QByteArray good = fixtures::ReadFile("(r)a.jpg");
 
-    // Fill what is left of the disk.
+    // Fill the disk, then free one page: the next file's first write is cut
+    // short there and the write after it fails.
     QFile filler("dolgu");
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(1024, 'x');
     while (filler.write(block) == block.size()) {
     }
+    ASSERT_TRUE(filler.resize(filler.size() - 4096));
     filler.close();
-    m_pictures.MakeThumbnail(0, QRect(0, 0, 60, 60));
+    m_library.Face(150, 150, 120);
+    m_pictures.MakeThumbnail(0, QRect(10, 10, 120, 140));
+    ASSERT_GT(core::EncodeJpeg(*m_pictures.FaceRecords()[0].Thumbnail).size(), 2 * 4096);
     m_window.log.clear();
 
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
-    ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
-        << m_window.messages[0].toStdString();
+    EXPECT_EQ(m_window.messages, QStringList{Failure(folder, "(r)a.jpg", "Diskte yer kalmadı")});
     EXPECT_TRUE(m_window.log.isEmpty());
     EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
-    QStringList left = QDir(".").entryList(QDir::Files);
-    left.sort();
-    EXPECT_EQ(left, QStringList({"(r)a.jpg", "(r)b.jpg", "dolgu"}));  // no temporary file behind
+    EXPECT_EQ(Listing("."), QStringList({"(r)a.jpg", "dolgu"}));  // no temporary file behind
     QDir::setCurrent(m_dir.path());
 }
 
-TEST_F(ExportTest, ReadOnlyFolder_StopsWithTheReasonAndKeepsThePreviousGoodFile) {
+TEST_F(ExportTest, ReadOnlyDisk_SaysSoAndKeepsThePreviousGoodFile) {
     MountedFolder disk(m_dir.filePath("ro"), "size=1m");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    QDir::setCurrent(m_dir.filePath("ro"));
+    const QString folder = m_dir.filePath("ro");
+    QDir::setCurrent(folder);
     TakeIn("a.jpg", Qt::red);
     ASSERT_TRUE(core::SaveThumbnails(m_pictures));
     const QByteArray good = fixtures::ReadFile("(r)a.jpg");
@@ -301,10 +334,10 @@ TEST_F(ExportTest, ReadOnlyFolder_StopsWithTheReasonAndKeepsThePreviousGoodFile)
     m_pictures.MakeThumbnail(0, QRect(0, 0, 60, 60));
 
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
-    ASSERT_EQ(m_window.messages.size(), 1);
-    EXPECT_TRUE(m_window.messages[0].startsWith("Hata|(r)a.jpg"))
-        << m_window.messages[0].toStdString();
+    EXPECT_EQ(
+        m_window.messages,
+        QStringList{Failure(folder, "(r)a.jpg", "Disk yalnızca okunabilir, üzerine yazılamıyor")});
     EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
-    EXPECT_EQ(QDir(".").entryList(QDir::Files), QStringList{"(r)a.jpg"});
+    EXPECT_EQ(Listing("."), QStringList{"(r)a.jpg"});
     QDir::setCurrent(m_dir.path());
 }

@@ -56,6 +56,7 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
     core::EnrollPictures(m_pictures, {b, a});
 
     const QStringList want = {"disable window",
+                              "progress 0/2",
                               "log Taranıyor b.jpg",
                               "hide frame",
                               "add row b.jpg",
@@ -70,6 +71,7 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
                               "events",
                               "enable window",
                               "disable window",
+                              "progress 1/2",
                               "log Taranıyor a.jpg",
                               "hide frame",
                               "add row a.jpg",
@@ -84,7 +86,8 @@ TEST_F(IntakeTest, TypicalRun_FacelessFileDroppedThenFaceFramedAndCut) {
                               "log Dosya: a.jpg Tarandı",
                               "show frame",
                               "events",
-                              "enable window"};
+                              "enable window",
+                              "progress hidden"};
     EXPECT_EQ(m_window.journal, want);
     EXPECT_TRUE(m_window.messages.isEmpty());
     EXPECT_EQ(m_window.rows, QStringList{"a.jpg"});
@@ -138,9 +141,11 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     core::EnrollPictures(m_pictures, {Picture("a.jpg"), Broken("bozuk.jpg"), Picture("c.jpg"),
                                       Broken("yine bozuk.jpg"), brokenInside});
 
-    EXPECT_EQ(m_window.messages, QStringList({"Hata|Dosya Yüklenirken Hata Oluştu",
-                                              "Hata|Dosya Yüklenirken Hata Oluştu",
-                                              "Hata|Dosya Yüklenirken Hata Oluştu"}));
+    // The box names the file on its second line.
+    EXPECT_EQ(m_window.messages,
+              QStringList({"Hata|Dosya Yüklenirken Hata Oluştu\nbozuk.jpg",
+                           "Hata|Dosya Yüklenirken Hata Oluştu\nyine bozuk.jpg",
+                           "Hata|Dosya Yüklenirken Hata Oluştu\niçi bozuk.jpg"}));
     // No log line names a file that did not load, but for the one whose data
     // broke off only once decoding began.
     EXPECT_EQ(m_window.log,
@@ -249,6 +254,31 @@ TEST_F(SelectionTest, MakeThumbnail_PassesNegativeCornersAndFillsShortCropsWithW
     EXPECT_NE(shortCrop, corner);
     EXPECT_EQ(m_library.LiveImageCount(), 2);
     EXPECT_EQ(Entry(0).ScratchImage, 0);
+}
+
+TEST_F(IntakeTest, MakeThumbnail_ScalesTheCropTo108WideAndKeepsItsTopLeft105By120) {
+    // Red counts the columns and green the rows, stored without loss.
+    QImage gradient(300, 300, QImage::Format_RGB888);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            gradient.setPixelColor(x, y, QColor(std::min(x, 255), std::min(y, 255), 0));
+    const QString path = m_dir.filePath("gradient.bmp");
+    ASSERT_TRUE(gradient.save(path, "BMP"));
+    m_pictures.FaceRecords().emplace_back();
+    ASSERT_EQ(m_library.LoadImageFromFile(&m_pictures.FaceRecords()[0].ScaledImage, path), 0);
+
+    // A 216-wide crop scales by 108 / 216 = 1/2: thumbnail pixel (x, y) comes
+    // from source pixels 2x..2x+1 and 2y..2y+1. A 105 / 216 ratio or a cut
+    // other than the top-left would shift them by a pixel or more.
+    m_pictures.MakeThumbnail(0, QRect(0, 0, 216, 250));
+    const QImage& thumb = *Entry(0).Thumbnail;
+    ASSERT_EQ(thumb.size(), QSize(105, 120));
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 105; ++x) {
+            const QColor c = thumb.pixelColor(x, y);
+            ASSERT_NEAR(c.red(), 2 * x + 0.5, 1.0) << x << "," << y;
+            ASSERT_NEAR(c.green(), 2 * y + 0.5, 1.0) << x << "," << y;
+        }
 }
 
 TEST_F(SelectionTest, Clear_ReleasesEveryImage) {

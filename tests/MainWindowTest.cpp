@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSessionManager>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "CropFrame.h"
@@ -43,9 +52,23 @@ protected:
 const QStringList kAlwaysEnabled = {"About1",       "EnrollPictures1", "Exit1",
                                     "ToolButton13", "ToolButton2",     "ToolButton8"};
 
+// Pixels on the edge of a row that differ from the list's background.
+int MarkedEdgePixels(const QImage& viewport, QRect row) {
+    row &= viewport.rect();
+    const QColor background = viewport.pixelColor(row.topLeft() + QPoint(4, 4));
+    int marked = 0;
+    for (int x = row.left(); x <= row.right(); ++x)
+        marked += (viewport.pixelColor(x, row.top()) != background) +
+                  (viewport.pixelColor(x, row.bottom()) != background);
+    for (int y = row.top() + 1; y < row.bottom(); ++y)
+        marked += (viewport.pixelColor(row.left(), y) != background) +
+                  (viewport.pixelColor(row.right(), y) != background);
+    return marked;
+}
+
 }  // namespace
 
-TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayout) {
+TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndTheLayout) {
     EXPECT_EQ(LogLines(m_form), QStringList{"Yüz Tanıma Kütüphanesi Yüklendi"});
     EXPECT_EQ(EnabledActions(), kAlwaysEnabled);
     EXPECT_EQ(m_form.windowTitle(), "E-OKUL için öğrenci fotoğrafı düzenleyicisi");
@@ -73,11 +96,23 @@ TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndThePartsLayou
                                   "", "", "Programı Kapat"}));
 }
 
-TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindow) {
-    m_form.resize(m_form.width() - 100, m_form.height());
+TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindowItsHeightStays476) {
+    m_form.resize(m_form.width() - 100, m_form.height() - 150);
     QTest::qWait(20);
-    EXPECT_EQ(m_form.imgSource()->width(), 605);
+    EXPECT_EQ(m_form.imgSource()->size(), QSize(605, 476));
     EXPECT_EQ(m_form.findChild<QWidget*>("pnlFaceList")->width(), 146);
+    // A picture taken in now fills the 476 rows, and a drag stops at them.
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg", 1000, 800)};
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(595, 476));
+    QWidget* frame = m_form.PaintBox1();
+    QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 900), frame->mapToGlobal(QPointF(5, 900)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(5, 900));
+    EXPECT_EQ(frame->geometry().bottom() + 1, 476);
 }
 
 TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
@@ -115,6 +150,42 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
     // The next open dialog starts with the first file of this choice.
     Trigger("EnrollPictures1");
     EXPECT_EQ(m_dialogs.preselected, QStringList({"", b}));
+}
+
+TEST_F(MainWindowTest, BatchProgress_ShownBesideTheButtonsWhileItRunsHiddenAfter) {
+    QToolBar* bar = m_form.findChild<QToolBar*>("ToolBar1");
+    auto buttons = [&] {
+        QList<QRect> places;
+        for (QAction* a : bar->actions())
+            if (QWidget* w = bar->widgetForAction(a))
+                places << QRect(w->mapTo(&m_form, QPoint()), w->size());
+        return places;
+    };
+    const QList<QRect> before = buttons();
+    QProgressBar* progress = m_form.BatchProgress();
+    EXPECT_FALSE(progress->isVisible());
+
+    QStringList seen;
+    QObject::connect(m_form.LogMemo(), &QPlainTextEdit::textChanged, &m_form, [&] {
+        if (!m_form.LogMemo()->toPlainText().endsWith(".jpg")) return;  // "Taranıyor x.jpg"
+        seen << QString("%1 %2/%3")
+                    .arg(progress->isVisible() ? "shown" : "hidden")
+                    .arg(progress->value())
+                    .arg(progress->maximum());
+        EXPECT_EQ(buttons(), before);
+        EXPECT_TRUE(progress->isEnabled());
+        const QRect place(progress->mapTo(&m_form, QPoint()), progress->size());
+        for (const QRect& button : before) EXPECT_FALSE(place.intersects(button));
+        EXPECT_TRUE(QRect(m_form.findChild<QWidget*>("Panel1")->mapTo(&m_form, QPoint()),
+                          QSize(m_form.width(), 33))
+                        .contains(place));
+    });
+    for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    Trigger("EnrollPictures1");
+    EXPECT_EQ(seen, QStringList({"shown 0/3", "shown 1/3", "shown 2/3"}));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(buttons(), before);
 }
 
 TEST_F(MainWindowTest, Clear_EmptiesTheListAndDisablesTheFaceCommands) {
@@ -176,6 +247,68 @@ TEST_F(MainWindowTest, KeyboardSearch_SelectsByFileNameAndAPauseStartsAgain) {
     EXPECT_EQ(list->currentRow(), 1);
 }
 
+TEST_F(MainWindowTest, KeyboardSearch_FoldsTurkishCase_ThenPlainCase) {
+    const QStringList names = {"ahmet.jpg", "İbrahim.jpg", "Işık.jpg",
+                               "ilker.jpg", "Irmak.jpg",   "IMG_0001.JPG"};
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        m_library.Face(100 + 10 * i, 100, 60);
+        paths << Picture(names[i]);
+    }
+    m_dialogs.choices << paths;
+    Trigger("EnrollPictures1");
+    QListWidget* list = m_form.lbFaceList();
+    list->setFocus();
+    struct Case {
+        QString typed;
+        int row;
+    };
+    const Case cases[] = {{"i", 1},  {"ı", 2},  {"I", 2},  {"İ", 1},
+                          {"il", 3}, {"IR", 4}, {"ıŞ", 2}, {"img", 5}};
+    for (const Case& c : cases) {
+        QTest::qWait(ui::FaceList::kSearchPauseMs + 50);
+        list->setCurrentRow(0);
+        for (QChar ch : c.typed) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(list, &key);
+        }
+        EXPECT_EQ(list->currentRow(), c.row) << c.typed.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, FocusedRowIsMarked_AfterAClickAndAfterArrowKeys) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(200, 200, 80);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+    Trigger("EnrollPictures1");
+    m_form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    QListWidget* list = m_form.lbFaceList();
+    auto marks = [&] {
+        QTest::qWait(20);
+        const QImage shot = list->viewport()->grab().toImage();
+        return std::pair{MarkedEdgePixels(shot, list->visualItemRect(list->item(0))),
+                         MarkedEdgePixels(shot, list->visualItemRect(list->item(1)))};
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(list->hasFocus());
+    auto [first, second] = marks();
+    EXPECT_GT(first, 100);  // a dotted line along all four sides of a 144-high row
+    EXPECT_EQ(second, 0);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    std::tie(first, second) = marks();
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(second, 100);
+
+    m_form.setFocus();
+    std::tie(first, second) = marks();
+    EXPECT_EQ(first + second, 0);  // no keyboard focus, no mark
+}
+
 TEST_F(MainWindowTest, RowDrawing_OnlyTheThumbnailAtSixteenEight) {
     m_library.Face(300, 200, 100);
     m_dialogs.choices << QStringList{Picture("a.jpg")};
@@ -211,6 +344,72 @@ TEST_F(MainWindowTest, Close_DecliningKeepsEverythingAcceptingCloses) {
     EXPECT_FALSE(m_form.isVisible());
 }
 
+TEST_F(MainWindowTest, SessionEnd_AsksFirst_HayirCancelsIt_EvetAnswersTheCloseThatFollows) {
+    // The system's request reaches the window.
+    QSessionManager* session = qApp->findChild<QSessionManager*>();
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, &m_form,
+                                    &ui::TMainForm::CommitData));
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &m_form,
+                     &ui::TMainForm::CommitData);
+    // Here the platform allows no questions: the session may end unasked.
+    emit qApp->commitDataRequest(*session);
+    EXPECT_EQ(m_dialogs.exitQuestions, 0);
+
+    m_dialogs.exitAnswers << false;
+    EXPECT_FALSE(m_form.SessionMayEnd());
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    EXPECT_TRUE(m_form.isVisible());
+
+    m_dialogs.exitAnswers << true;
+    EXPECT_TRUE(m_form.SessionMayEnd());
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    m_form.close();  // the session's close: no second question
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, ShortcutsCtrlOAndCtrlS_OnTheMenuItems) {
+    EXPECT_EQ(m_form.Action("EnrollPictures1")->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(m_form.Action("KkResimleriKaydet1")->shortcut(), QKeySequence("Ctrl+S"));
+    m_form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_form));
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg")};
+    QTest::keyClick(&m_form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(m_dialogs.preselected.size(), 1);
+    ASSERT_EQ(m_form.lbFaceList()->count(), 1);
+    QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(LogLines(m_form).last(), "(r)a.jpg Kaydedildi...");
+}
+
+// The real box, answered from the keyboard once it is up.
+TEST(ConfirmExit, OnayWithTheQuestion_EnterSaysEvet_EscSaysHayir) {
+    struct Case {
+        Qt::Key key;
+        bool answer;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, true}, Case{Qt::Key_Escape, false}}) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            buttons.sort();
+            seen << box->windowTitle() << box->text() << buttons.join(',')
+                 << box->defaultButton()->text() << box->escapeButton()->text()
+                 << QString::number(box->icon());
+            QTest::keyClick(box, c.key);
+        });
+        ui::QtDialogs dialogs;
+        EXPECT_EQ(dialogs.ConfirmExit(nullptr), c.answer);
+        EXPECT_EQ(seen, QStringList({"Onay", "Programdan Çıkmak İstediğinizden Emin misiniz?",
+                                     "&Evet,&Hayır", "&Evet", "&Hayır",
+                                     QString::number(QMessageBox::Question)}));
+    }
+}
+
 TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) {
     m_library.Face(300, 200, 100);
     m_library.Face(300, 200, 100);
@@ -226,6 +425,28 @@ TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) 
     });
     m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
     Trigger("EnrollPictures1");
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    EXPECT_EQ(m_form.lbFaceList()->count(), 3);
+    EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, SessionEndDuringABatch_LetsTheBatchFinishThenCloses) {
+    for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
+    m_dialogs.exitAnswers << true;
+    bool asked = false, openAtTheLastFile = false;
+    QObject::connect(m_form.LogMemo(), &QPlainTextEdit::textChanged, &m_form, [&] {
+        const QString log = m_form.LogMemo()->toPlainText();
+        if (!asked && log.contains("Taranıyor a.jpg")) {
+            asked = true;
+            EXPECT_TRUE(m_form.SessionMayEnd());
+            // The session then closes the window: no second question.
+            QMetaObject::invokeMethod(&m_form, "close", Qt::QueuedConnection);
+        }
+        if (log.endsWith("Taranıyor c.jpg")) openAtTheLastFile = m_form.isVisible();
+    });
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
+    Trigger("EnrollPictures1");
+    EXPECT_TRUE(openAtTheLastFile);
     EXPECT_EQ(m_dialogs.exitQuestions, 1);
     EXPECT_EQ(m_form.lbFaceList()->count(), 3);
     EXPECT_FALSE(m_form.isVisible());
@@ -332,4 +553,44 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
                 << cells[0].toStdString();
     }
     EXPECT_EQ(fromProbe, fromWindow);
+}
+
+TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
+    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    const QString cjpeg = QStandardPaths::findExecutable("cjpeg");
+    if (cjpeg.isEmpty()) GTEST_SKIP() << "no cjpeg";
+    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    if (portrait.isNull())
+        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+
+    // Three pictures of one face, cut at different sizes, under each kind of name.
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.jpg"), b = dir.filePath("b.c.jpeg"),
+                  bmp = dir.filePath("foto.bmp");
+    ASSERT_TRUE(fixtures::WriteFile(a, fixtures::MakeJpeg(portrait)));
+    ASSERT_TRUE(fixtures::WriteFile(b, fixtures::MakeJpeg(portrait.scaled(900, 900))));
+    ASSERT_TRUE(portrait.scaled(300, 300).save(bmp, "BMP"));
+    QProcess process;
+    process.start(probe, {"--raw", dir.filePath("out"), a, b, bmp});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const std::pair<QString, QString> pairs[] = {
+        {"(r)a.jpg", "(r)a.ppm"}, {"(r)b.c.jpeg", "(r)b.c.ppm"}, {"(r)foto.bmp", "(r)foto.ppm"}};
+    for (const auto& [jpeg, ppm] : pairs) {
+        SCOPED_TRACE(ppm.toStdString());
+        const QString ppmPath = dir.filePath("out/" + ppm);
+        const QByteArray pixels = fixtures::ReadFile(ppmPath);
+        const QByteArray header = "P6\n105 120\n255\n";
+        EXPECT_TRUE(pixels.startsWith(header));
+        EXPECT_EQ(pixels.size(), header.size() + 105 * 120 * 3);
+        QProcess encoder;
+        encoder.start(cjpeg, {"-quality", "90", "-dct", "float", ppmPath});
+        ASSERT_TRUE(encoder.waitForFinished(10000));
+        const QByteArray reference = encoder.readAllStandardOutput();
+        ASSERT_FALSE(reference.isEmpty());
+        EXPECT_TRUE(reference == fixtures::ReadFile(dir.filePath("out/" + jpeg)));
+    }
 }

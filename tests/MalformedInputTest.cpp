@@ -45,7 +45,7 @@ protected:
         return path;
     }
     void ExpectOutcome(const FakeWindow& window, const QString& name) {
-        const bool loadError = window.messages.contains(kLoadError);
+        const bool loadError = window.messages.contains(kLoadError + '\n' + name);
         const bool scanned = window.log.contains("Taranıyor " + name);
         switch (GetParam().outcome) {
             case fixtures::Malformed::LoadError:
@@ -120,7 +120,7 @@ TEST(MalformedFolder, AFolderNamedLikeAPhotoIsAFailedLoad) {
     FakeWindow window;
     core::PictureList pictures(library, window);
     core::EnrollPictures(pictures, {dir.filePath("x.jpg")});
-    EXPECT_EQ(window.messages, QStringList{kLoadError});
+    EXPECT_EQ(window.messages, QStringList{kLoadError + "\nx.jpg"});
     EXPECT_TRUE(window.log.isEmpty());
     EXPECT_TRUE(pictures.FaceRecords().empty());
 }

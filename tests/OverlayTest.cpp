@@ -126,29 +126,52 @@ TEST_F(OverlayTest, FrameLargerThanTheView_DragEndsAtZeroOrBelow_GrowingIsNotLim
     Release({501, 501});
 }
 
-TEST_F(OverlayTest, RightButtonDrag_FollowsOnlyOverTheFrame) {
+TEST_F(OverlayTest, RightOrMiddleDrag_FollowsOverTheFrameAndEndsOnItsReleaseAnywhere) {
     TakeIn(300, 200, 100);
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        const QPoint start = Frame()->pos();
+        Press({20, 20}, button);
+        Move({25, 20}, button);
+        EXPECT_EQ(Frame()->pos(), start + QPoint(5, 0));
+        Move({400, 20}, button);  // the pointer left the frame: no capture, no move
+        EXPECT_EQ(Frame()->pos(), start + QPoint(5, 0));
+        Release({400, 20}, button);
+        EXPECT_FALSE(m_form.Pictures().FrameDragging());
+        Move({25, 20}, Qt::NoButton);  // back over the frame: nothing follows
+        EXPECT_EQ(Frame()->pos(), start + QPoint(5, 0));
+    }
+}
+
+TEST_F(OverlayTest, DragReleasedOutside_NextRowKeepsItsOwnThumbnail) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(200, 200, 80);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+    m_form.Action("EnrollPictures1")->trigger();
+    const QImage first = *m_form.Pictures().FaceRecords()[0].Thumbnail;
+    const size_t copies = m_library.copies.size();
     Press({20, 20}, Qt::RightButton);
-    Move({25, 20}, Qt::RightButton);
-    EXPECT_EQ(Frame()->pos(), QPoint(235, 120));
-    Move({400, 20}, Qt::RightButton);  // the pointer left the frame
-    EXPECT_EQ(Frame()->pos(), QPoint(235, 120));
-    Release({400, 20}, Qt::RightButton);  // released outside: the drag goes on
-    EXPECT_TRUE(m_form.Pictures().FrameDragging());
-    Move({25, 20}, Qt::NoButton);  // back over the frame
-    EXPECT_EQ(Frame()->pos(), QPoint(240, 120));
-    Release({25, 20}, Qt::RightButton);
-    EXPECT_FALSE(m_form.Pictures().FrameDragging());
-    Move({40, 40}, Qt::NoButton);
-    EXPECT_EQ(Frame()->pos(), QPoint(240, 120));
+    Release({600, 20}, Qt::RightButton);
+    // The user picks the other row: it shows its own frame and is not recut.
+    QListWidget* list = m_form.lbFaceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(Frame()->geometry(), QRect(230, 120, 140, 160));
+    EXPECT_EQ(m_library.copies.size(), copies);
+    EXPECT_EQ(*m_form.Pictures().FaceRecords()[0].Thumbnail, first);
 }
 
 TEST_F(OverlayTest, HiddenFrameTakesNoInput) {
     TakeIn(300, 200, 100);
+    const QPoint middle = Frame()->mapTo(&m_form, Frame()->rect().center());
     m_form.Action("ClearDatabase1")->trigger();
     EXPECT_FALSE(Frame()->isVisible());
-    QTest::mousePress(m_form.imgSource(), Qt::LeftButton, {}, QPoint(300, 200));
+    // A real press through the window where the frame stood: it reaches
+    // whatever lies beneath, never the hidden frame.
+    QTest::mousePress(m_form.windowHandle(), Qt::LeftButton, {}, middle);
     EXPECT_FALSE(m_form.Pictures().FrameDragging());
+    QTest::mouseRelease(m_form.windowHandle(), Qt::LeftButton, {}, middle);
 }
 
 TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
@@ -168,7 +191,16 @@ TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
         "\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program resimlerdeki "
         "yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye olanak sağlar.");
     EXPECT_EQ(text("Label4"), "Görüş, öneri ve sorularınız için iletişim adresi");
-    EXPECT_EQ(box->findChild<QLabel*>("Label4")->pos(), QPoint(52, 134));
+    // An empty line between the paragraph's last line and the contact line,
+    // which stays above the address.
+    QLabel* paragraph = box->findChild<QLabel*>("Label3");
+    QLabel* contactLine = box->findChild<QLabel*>("Label4");
+    const int paragraphEnd = paragraph->y() + paragraph->heightForWidth(paragraph->width());
+    EXPECT_GE(contactLine->y() - paragraphEnd, contactLine->fontMetrics().lineSpacing());
+    EXPECT_GE(paragraph->height(), paragraph->heightForWidth(paragraph->width()));
+    EXPECT_EQ(contactLine->x(), 52);
+    EXPECT_GE(contactLine->y(), 134);
+    EXPECT_LT(contactLine->geometry().bottom(), box->findChild<QLabel*>("Label5")->y());
     EXPECT_FALSE(box->findChild<QLabel*>("Image1")->pixmap().isNull());
     QPushButton* ok = box->findChild<QPushButton*>("Button1");
     EXPECT_EQ(ok->text(), "Tamam");
@@ -198,4 +230,11 @@ TEST(WebPage, OpensTheInstalledHelpPage) {
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_TRUE(url.toLocalFile().endsWith("yardim.html"));
     EXPECT_TRUE(fixtures::ReadFile(url.toLocalFile()).contains("(r)"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // Without a browser a box says so and where the page is.
+    dialogs.browserStarts = false;
+    form.Action("ToolButton13")->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{"Hata|Web tarayıcısı başlatılamadı.\nYardım sayfası: " +
+                                            url.toLocalFile()});
 }

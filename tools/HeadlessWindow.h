@@ -34,6 +34,7 @@ public:
     void ShowMessage(const QString&, const QString& text) override { messages << text; }
     void ProcessPendingEvents() override {}
     void SetWindowEnabled(bool) override {}
+    void ShowBatchProgress(int, int) override {}
     void SetFaceCommandsEnabled(bool) override {}
 
 private:

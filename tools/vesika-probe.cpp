@@ -1,10 +1,15 @@
 // Developer's tool: runs the program's own intake over the files given, in a
 // 705 x 476 view with no screen, and prints one CSV line per file with where
 // the face was found and what each stage cost. With --out DIR it also writes
-// the thumbnails there through the program's export.
+// the thumbnails there through the program's export. With --raw DIR it writes
+// them there too, and beside each "(r)" JPEG the thumbnail's own pixels as a
+// binary PPM named like it with the extension replaced: "(r)a.jpg" gives
+// "(r)a.ppm". Other checks rely on that name and format.
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
@@ -30,19 +35,61 @@ long PeakRssMib() {
     return usage.ru_maxrss / 1024;
 }
 
+// Takes the option and its folder out of the arguments; empty when absent.
+QString TakeFolderOption(QStringList& arguments, const QString& option) {
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0 || at + 1 >= arguments.size()) return {};
+    const QString folder = QDir(arguments[at + 1]).absolutePath();
+    arguments.remove(at, 2);
+    return folder;
+}
+
+bool WritePpm(const QString& path, const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QStringLiteral("P6\n%1 %2\n255\n").arg(rgb.width()).arg(rgb.height()).toLatin1());
+    for (int y = 0; y < rgb.height(); ++y)
+        file.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    return file.flush() && file.error() == QFileDevice::NoError;
+}
+
+// Every thumbnail through the program's export into folder; false after a
+// failure, which goes to stderr.
+bool Export(core::PictureList& pictures, HeadlessWindow& window, const QString& folder) {
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    window.DeleteAllRows();
+    for (const auto& record : pictures.FaceRecords())
+        window.AddRow(core::FileNameOfPath(record.SourcePath));
+    if (core::SaveThumbnails(pictures)) return true;
+    std::fprintf(stderr, "%s\n", window.messages.last().toUtf8().constData());
+    return false;
+}
+
+bool WriteRawPixels(const core::PictureList& pictures, const QString& folder) {
+    for (const auto& record : pictures.FaceRecords()) {
+        if (!record.Thumbnail) continue;
+        const QString jpegName = QStringLiteral("(r)") + core::FileNameOfPath(record.SourcePath);
+        const QString ppm = QDir(folder).filePath(QFileInfo(jpegName).completeBaseName() + ".ppm");
+        if (!WritePpm(ppm, *record.Thumbnail)) {
+            std::fprintf(stderr, "%s: cannot write\n", ppm.toUtf8().constData());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
-    QString outDir;
-    if (const qsizetype at = files.indexOf("--out"); at >= 0 && at + 1 < files.size()) {
-        outDir = QDir(files[at + 1]).absolutePath();
-        files.remove(at, 2);
-    }
+    const QString outDir = TakeFolderOption(files, "--out");
+    const QString rawDir = TakeFolderOption(files, "--raw");
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: vesika-probe [--out DIR] FILE...\n");
+        std::fprintf(stderr, "usage: vesika-probe [--out DIR] [--raw DIR] FILE...\n");
         return 2;
     }
 
@@ -68,7 +115,7 @@ int main(int argc, char** argv) {
         const bool taken = pictures.FaceRecords().size() > before;
         const bool loadError =
             !taken && window.messages.size() > messagesBefore &&
-            window.messages.last() == QStringLiteral("Dosya Yüklenirken Hata Oluştu");
+            window.messages.last().startsWith(QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
         const char* status = taken ? "ok" : loadError ? "loaderror" : "noface";
 
         facelib::TFacePosition face;
@@ -85,17 +132,9 @@ int main(int argc, char** argv) {
     }
 
     int exitCode = 0;
-    if (!outDir.isEmpty()) {
-        QDir().mkpath(outDir);
-        QDir::setCurrent(outDir);
-        window.DeleteAllRows();
-        for (const auto& record : pictures.FaceRecords())
-            window.AddRow(core::FileNameOfPath(record.SourcePath));
-        if (!core::SaveThumbnails(pictures)) {
-            std::fprintf(stderr, "%s\n", window.messages.last().toUtf8().constData());
-            exitCode = 1;
-        }
-    }
+    if (!outDir.isEmpty() && !Export(pictures, window, outDir)) exitCode = 1;
+    if (!rawDir.isEmpty() && rawDir != outDir && !Export(pictures, window, rawDir)) exitCode = 1;
+    if (!rawDir.isEmpty() && !WriteRawPixels(pictures, rawDir)) exitCode = 1;
     pictures.Clear();
     std::printf("peak_rss_mib=%ld\n", PeakRssMib());
     return exitCode;

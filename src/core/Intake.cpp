@@ -32,7 +32,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
 
     facelib::ImageHandle loaded = 0;
     if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) {
-        window.ShowMessage(kErrorCaption, kLoadFailed);
+        window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, false);
         return;
     }
@@ -48,7 +48,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     // A picture whose data breaks off fatally is found only when it is decoded
     // for the resize; it is a file that did not load, not one without a face.
     if (scaled != facelib::kOk) {
-        window.ShowMessage(kErrorCaption, kLoadFailed);
+        window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, false);
         return;
     }
@@ -90,10 +90,12 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths) {
     const int batchSize = static_cast<int>(paths.size());
     for (int i = 0; i < batchSize; ++i) {
         window.SetWindowEnabled(false);
+        window.ShowBatchProgress(i, batchSize);
         AddPicture(pictures, paths[i], batchSize);
         window.ProcessPendingEvents();
         window.SetWindowEnabled(true);
     }
+    window.ShowBatchProgress(0, 0);
 }
 
 }  // namespace core

@@ -36,6 +36,8 @@ public:
     virtual void ShowMessage(const QString& caption, const QString& text) = 0;
     virtual void ProcessPendingEvents() = 0;
     virtual void SetWindowEnabled(bool enabled) = 0;
+    // How far a batch has got: done of total files; total 0 hides it.
+    virtual void ShowBatchProgress(int done, int total) = 0;
     // Save, clear, shrink and grow.
     virtual void SetFaceCommandsEnabled(bool enabled) = 0;
 };

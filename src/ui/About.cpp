@@ -30,8 +30,9 @@ QLabel* Text(QWidget* parent, const char* name, QRect place, const QString& text
 }  // namespace
 
 TfAbout::TfAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    // Customised, so the title bar offers closing and nothing else.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("fAbout");
     setFont(ProgramFont());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -52,14 +53,22 @@ TfAbout::TfAbout(QWidget* parent)
          QStringLiteral("Programın amacı e-okul için öğrenci fotoğraflarının otomatik olarak uygun "
                         "boyutlarda hazırlanmasıdır."),
          true);
-    Text(
+    QLabel* paragraph = Text(
         this, "Label3", {52, 94, 429, 39},
         QStringLiteral("\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program "
                        "resimlerdeki yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye "
                        "olanak sağlar."),
         true);
-    Text(this, "Label4", {52, 134, 204, 13},
-         QStringLiteral("Görüş, öneri ve sorularınız için iletişim adresi"), false);
+    QLabel* contactLine =
+        Text(this, "Label4", {52, 134, 204, 13},
+             QStringLiteral("Görüş, öneri ve sorularınız için iletişim adresi"), false);
+    // The paragraph takes as many lines as this font needs, and one empty
+    // line always parts it from the contact line.
+    const int textHeight = paragraph->heightForWidth(paragraph->width());
+    paragraph->resize(paragraph->width(), std::max(paragraph->height(), textHeight));
+    contactLine->move(contactLine->x(),
+                      std::max(contactLine->y(), paragraph->y() + textHeight +
+                                                     contactLine->fontMetrics().lineSpacing()));
     QLabel* contact =
         Text(this, "Label5", {52, 174, 131, 13}, QStringLiteral("iletisim@vesika.example"), false);
     QFont bold = contact->font();

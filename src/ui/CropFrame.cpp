@@ -12,8 +12,8 @@ namespace ui {
 CropFrame::CropFrame(core::PictureList& pictures, PictureView& view, QWidget* parent)
     : QWidget(parent), m_pictures(pictures), m_view(view) {
     setObjectName("PaintBox1");
-    // Moves arrive without a button too: a right-button drag released outside
-    // the frame goes on until a button is released over it.
+    // Moves arrive without a button too, so a drag is followed whatever the
+    // buttons say until it ends.
     setMouseTracking(true);
     setGeometry(8, 8, 109, 124);
 }
@@ -42,6 +42,7 @@ bool CropFrame::Counts(const QMouseEvent* event) const {
 
 void CropFrame::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) m_leftHeld = true;
+    m_dragButton = event->button();
     m_pictures.SetFrameDragging(true);
     m_dragStart = event->position().toPoint();
     repaint();
@@ -57,8 +58,11 @@ void CropFrame::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CropFrame::mouseReleaseEvent(QMouseEvent* event) {
-    if (!Counts(event)) return;
     if (event->button() == Qt::LeftButton) m_leftHeld = false;
+    // Releasing the button that started the drag ends it wherever the pointer
+    // is; a drag left running would recut the next row from this frame.
+    if (event->button() != m_dragButton && !Counts(event)) return;
+    m_dragButton = Qt::NoButton;
     m_pictures.SetFrameDragging(false);
     repaint();
 }

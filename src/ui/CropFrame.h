@@ -29,14 +29,15 @@ protected:
 private:
     void DrawPictureBeneath(QPainter& painter);
     void DrawOutline(QPainter& painter);
-    // The left button holds the mouse for the frame; the others only count
-    // while the pointer is over it.
+    // The left button holds the mouse for the frame; moves with the others
+    // only count while the pointer is over it.
     bool Counts(const QMouseEvent* event) const;
 
     core::PictureList& m_pictures;
     PictureView& m_view;
     QPoint m_dragStart;
     bool m_leftHeld = false;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
 };
 
 }  // namespace ui

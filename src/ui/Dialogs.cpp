@@ -56,8 +56,8 @@ bool QtDialogs::ConfirmExit(QWidget*) {
     return box.clickedButton() == yes;
 }
 
-void QtDialogs::OpenUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool QtDialogs::OpenUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace ui

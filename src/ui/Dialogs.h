@@ -19,7 +19,8 @@ public:
     virtual QStringList ChoosePictures(QWidget* parent, const QString& preselected) = 0;
     virtual void Message(QWidget* parent, const QString& caption, const QString& text) = 0;
     virtual bool ConfirmExit(QWidget* parent) = 0;
-    virtual void OpenUrl(const QUrl& url) = 0;
+    // Whether a browser could be started for it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 // The real ones.
@@ -28,15 +29,15 @@ public:
     QStringList ChoosePictures(QWidget* parent, const QString& preselected) override;
     void Message(QWidget* parent, const QString& caption, const QString& text) override;
     bool ConfirmExit(QWidget* parent) override;
-    void OpenUrl(const QUrl& url) override;
+    bool OpenUrl(const QUrl& url) override;
 };
 
 // The open dialog as the open command shows it: several existing picture
 // files, one filter, resizable, the previous choice's first file filled in.
 QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected);
 
-// The system's sans serif at the pixel size of the 8-point font the layout
-// was measured in, so texts fit their places.
+// The system's sans serif at 11 pixels, the size the window's fixed places
+// and sizes are made for, so texts fit them.
 QFont ProgramFont();
 
 // Name filter patterns that match .jpg, .jpeg and .bmp in any letter case.

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 namespace ui {
@@ -28,15 +27,34 @@ private:
         if (const QImage* thumbnail = m_list->Thumbnail(index))
             painter.drawImage(row.topLeft() + QPoint(16, 8), *thumbnail);
     }
+    // A dotted rectangle around the whole row, drawn whenever the list has
+    // the keyboard focus: styles draw theirs only after Tab, and the user
+    // must see whose photo is being cut after a click or an arrow key too.
     void DrawFocus(QPainter& painter, const QStyleOptionViewItem& option) const {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.backgroundColor = option.palette.color(QPalette::Base);
-        m_list->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, m_list);
+        QPen pen(option.palette.color(QPalette::Text), 1);
+        pen.setCosmetic(true);
+        pen.setDashPattern({1, 1});
+        painter.save();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter.restore();
     }
 
     FaceList* m_list;
 };
+
+// Case folding as a Turkish reader expects it: I and ı are one letter, İ and
+// i another.
+QString TurkishFold(const QString& text) {
+    QString folded = text;
+    folded.replace(QChar(u'I'), QChar(u'ı')).replace(QChar(u'İ'), QChar(u'i'));
+    return folded.toLower();
+}
+
+QString PlainFold(const QString& text) {
+    return text.toLower();
+}
 
 }  // namespace
 
@@ -89,8 +107,12 @@ void FaceList::keyboardSearch(const QString& text) {
     if (!m_sinceLastKey.isValid() || m_sinceLastKey.elapsed() >= kSearchPauseMs) m_prefix.clear();
     m_sinceLastKey.start();
     m_prefix += text;
-    for (int row = 0; row < count(); ++row) {
-        if (item(row)->text().startsWith(m_prefix, Qt::CaseInsensitive)) {
+    // Turkish folding first; names typed in English letters (IMG_0001.JPG)
+    // are still found by the ordinary folding.
+    for (auto fold : {TurkishFold, PlainFold}) {
+        const QString prefix = fold(m_prefix);
+        for (int row = 0; row < count(); ++row) {
+            if (!fold(item(row)->text()).startsWith(prefix)) continue;
             if (row == currentRow())
                 emit userSelected(row);
             else

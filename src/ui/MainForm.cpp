@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSessionManager>
 #include <QToolBar>
 
 #include "About.h"
@@ -27,9 +29,11 @@ constexpr int kFaceListPanelWidth = 146;
 constexpr int kFaceListWidth = 153;
 constexpr int kPictureViewHeight = 476;
 constexpr int kLogHeight = 99;
+constexpr int kProgressWidth = 220;
 // Client area at start: a 705-pixel picture view beside the face list panel.
 constexpr QSize kInitialClientSize(707 + kFaceListPanelWidth, kToolPanelHeight + 598);
-// The open dialog's buffer held this many characters for one choice.
+// The longest choice taken in one go, counted as ChoiceLength counts it; a
+// longer one is ignored.
 constexpr int kMaxChoiceLength = 65519;
 
 QFrame* RaisedPanel(QWidget* parent, const char* name) {
@@ -40,8 +44,8 @@ QFrame* RaisedPanel(QWidget* parent, const char* name) {
     return panel;
 }
 
-// The choice's length as the dialog counted it: the folder, then each name,
-// each ended by a NUL, and a final NUL.
+// A choice's length: the folder, then each name, each ended by a NUL, and a
+// final NUL.
 qsizetype ChoiceLength(const QStringList& paths) {
     qsizetype length = QFileInfo(paths.first()).absolutePath().size() + 2;
     for (const QString& path : paths) length += QFileInfo(path).fileName().size() + 1;
@@ -71,6 +75,8 @@ TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* p
     BuildMenu();
     BuildPanels();
     resize(kInitialClientSize + QSize(0, menuBar()->sizeHint().height()));
+    // Qt does not route the session's end through closeEvent.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
     FormCreate();
 }
 
@@ -93,27 +99,30 @@ QAction* TMainForm::Action(const QString& objectName) const {
 }
 
 void TMainForm::BuildActions() {
-    struct Spec {
+    struct Command {
         const char* name;
         const char* icon;
         QString text;
         QString hint;
         void (TMainForm::*slot)();
         bool faceCommand;
+        QKeySequence shortcut = {};
     };
-    const Spec specs[] = {
+    const Command commands[] = {
         {"EnrollPictures1",
          nullptr,
          "Resim Dosyalarını Aç",
          {},
          &TMainForm::EnrollPictures1Click,
-         false},
+         false,
+         QKeySequence(Qt::CTRL | Qt::Key_O)},
         {"KkResimleriKaydet1",
          nullptr,
          "Küçük Resimleri Kaydet",
          {},
          &TMainForm::KkResimleriKaydet1Click,
-         true},
+         true,
+         QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"ClearDatabase1", nullptr, "Temizle", {}, &TMainForm::ClearDatabase1Click, true},
         {"About1", nullptr, "Program Hakkında", {}, &TMainForm::About1Click, false},
         {"Exit1", nullptr, "Programdan Çıkış", {}, &TMainForm::Exit1Click, false},
@@ -135,15 +144,17 @@ void TMainForm::BuildActions() {
         {"ToolButton13", "help-book", {}, {}, &TMainForm::ToolButton13Click, false},
         {"ToolButton8", "exit", {}, "Programı Kapat", &TMainForm::Exit1Click, false},
     };
-    for (const Spec& spec : specs) {
+    for (const Command& command : commands) {
         auto* action = new QAction(this);
-        action->setObjectName(spec.name);
-        action->setText(spec.text);
+        action->setObjectName(command.name);
+        action->setText(command.text);
         // Buttons without a hint show no tooltip at all.
-        action->setToolTip(spec.hint);
-        if (spec.icon) action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(spec.icon)));
-        connect(action, &QAction::triggered, this, spec.slot);
-        if (spec.faceCommand) {
+        action->setToolTip(command.hint);
+        action->setShortcut(command.shortcut);
+        if (command.icon)
+            action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)));
+        connect(action, &QAction::triggered, this, command.slot);
+        if (command.faceCommand) {
             action->setEnabled(false);
             m_faceCommands << action;
         }
@@ -220,6 +231,15 @@ void TMainForm::BuildPanels() {
         return &*records[row].Thumbnail;
     });
     connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
+
+    // Over the toolbar's empty right end, and a child of the window itself, so
+    // it takes no room from the buttons and stays bright while the panels are
+    // disabled for the batch.
+    m_batchProgress = new QProgressBar(this);
+    m_batchProgress->setObjectName("BatchProgress");
+    m_batchProgress->setFormat(QStringLiteral("%v / %m"));
+    m_batchProgress->setAlignment(Qt::AlignCenter);
+    m_batchProgress->hide();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -243,9 +263,23 @@ void TMainForm::LayOutPanels() {
     m_pnlSourceImage->setGeometry(0, kToolPanelHeight, listPanelX, below);
     const int innerWidth = std::max(0, listPanelX - 2);
     const int innerHeight = std::max(0, below - 2);
-    m_imgSource->setGeometry(1, 1, innerWidth,
-                             std::clamp(innerHeight - kLogHeight, 0, kPictureViewHeight));
+    // Always 476 high: pictures are scaled to the view, so a shorter window
+    // must not make them smaller. The log then lies over the view's foot.
+    m_imgSource->setGeometry(1, 1, innerWidth, kPictureViewHeight);
     m_logMemo->setGeometry(1, 1 + innerHeight - kLogHeight, innerWidth, kLogHeight);
+    PlaceBatchProgress();
+}
+
+void TMainForm::PlaceBatchProgress() {
+    auto* bar = m_panel1->findChild<QToolBar*>("ToolBar1");
+    const QWidget* lastButton = bar->widgetForAction(Action("ToolButton8"));
+    const QRect panel(m_panel1->mapTo(this, QPoint(0, 0)), m_panel1->size());
+    const int right = panel.right() - 8;
+    const int left = std::max(right - kProgressWidth,
+                              lastButton->mapTo(this, QPoint(lastButton->width() + 8, 0)).x());
+    m_batchProgress->setGeometry(left, panel.top() + 6, std::max(0, right - left),
+                                 panel.height() - 12);
+    m_batchProgress->raise();
 }
 
 // --- commands ---
@@ -294,7 +328,11 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::ToolButton13Click() {
-    m_dialogs.OpenUrl(QUrl::fromLocalFile(HelpPage()));
+    const QString page = HelpPage();
+    if (!m_dialogs.OpenUrl(QUrl::fromLocalFile(page)))
+        m_dialogs.Message(this, QStringLiteral("Hata"),
+                          QStringLiteral("Web tarayıcısı başlatılamadı.\nYardım sayfası: ") +
+                              QDir::toNativeSeparators(page));
 }
 
 void TMainForm::Exit1Click() {
@@ -307,14 +345,33 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (!m_dialogs.ConfirmExit(this)) return;
+    // Already answered "yes" during this batch: it closes at its end.
+    if (m_closeAfterBatch || !m_dialogs.ConfirmExit(this)) return;
+    if (!ConfirmedClose()) return;
+    event->accept();
+}
+
+bool TMainForm::ConfirmedClose() {
     // A batch being taken in runs to its end first.
     if (m_batchRunning) {
         m_closeAfterBatch = true;
-        return;
+        return false;
     }
     m_closeConfirmed = true;
-    event->accept();
+    return true;
+}
+
+void TMainForm::CommitData(QSessionManager& manager) {
+    if (!manager.allowsInteraction()) return;
+    if (!SessionMayEnd()) manager.cancel();
+    manager.release();
+}
+
+bool TMainForm::SessionMayEnd() {
+    if (m_closeConfirmed || m_closeAfterBatch) return true;
+    if (!m_dialogs.ConfirmExit(this)) return false;
+    ConfirmedClose();
+    return true;
 }
 
 // --- WindowPort ---
@@ -394,6 +451,16 @@ void TMainForm::SetWindowEnabled(bool enabled) {
     // The frame stays enabled so a close asked for mid-batch still reaches us.
     centralWidget()->setEnabled(enabled);
     menuBar()->setEnabled(enabled);
+}
+
+void TMainForm::ShowBatchProgress(int done, int total) {
+    if (total <= 0) {
+        m_batchProgress->hide();
+        return;
+    }
+    m_batchProgress->setRange(0, total);
+    m_batchProgress->setValue(done);
+    m_batchProgress->show();
 }
 
 void TMainForm::SetFaceCommandsEnabled(bool enabled) {

@@ -10,6 +10,8 @@
 class QAction;
 class QFrame;
 class QPlainTextEdit;
+class QProgressBar;
+class QSessionManager;
 
 namespace ui {
 
@@ -31,7 +33,11 @@ public:
     CropFrame* PaintBox1() const { return m_paintBox1; }
     FaceList* lbFaceList() const { return m_lbFaceList; }
     QPlainTextEdit* LogMemo() const { return m_logMemo; }
+    QProgressBar* BatchProgress() const { return m_batchProgress; }
     QAction* Action(const QString& objectName) const;
+    // Whether a logoff or shutdown may end the program, after asking the
+    // close question; a "yes" also answers the close that follows.
+    bool SessionMayEnd();
 
     // WindowPort
     QSize PictureViewSize() const override;
@@ -52,6 +58,7 @@ public:
     void ShowMessage(const QString& caption, const QString& text) override;
     void ProcessPendingEvents() override;
     void SetWindowEnabled(bool enabled) override;
+    void ShowBatchProgress(int done, int total) override;
     void SetFaceCommandsEnabled(bool enabled) override;
 
 public slots:
@@ -64,6 +71,8 @@ public slots:
     void About1Click();
     void ToolButton13Click();
     void Exit1Click();
+    // A logoff or shutdown: asks like any other close when it may.
+    void CommitData(QSessionManager& manager);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +85,10 @@ private:
     void BuildToolBar(QWidget* panel);
     void BuildPanels();
     void LayOutPanels();
+    void PlaceBatchProgress();
+    // After a "yes" to the close question: whether the window may close now
+    // (false while a batch runs; it closes at the batch's end).
+    bool ConfirmedClose();
 
     facelib::FaceLibrary& m_library;
     Dialogs& m_dialogs;
@@ -88,6 +101,7 @@ private:
     CropFrame* m_paintBox1 = nullptr;
     QPlainTextEdit* m_logMemo = nullptr;
     FaceList* m_lbFaceList = nullptr;
+    QProgressBar* m_batchProgress = nullptr;
     QList<QAction*> m_faceCommands;
 
     QString m_previousFirstFile;

@@ -15,6 +15,7 @@ public:
     QList<bool> exitAnswers;     // refused when none is left
     int exitQuestions = 0;
     QList<QUrl> opened;
+    bool browserStarts = true;
 
     QStringList ChoosePictures(QWidget*, const QString& pre) override {
         preselected << pre;
@@ -27,5 +28,8 @@ public:
         ++exitQuestions;
         return exitAnswers.isEmpty() ? false : exitAnswers.takeFirst();
     }
-    void OpenUrl(const QUrl& url) override { opened << url; }
+    bool OpenUrl(const QUrl& url) override {
+        opened << url;
+        return browserStarts;
+    }
 };

@@ -80,6 +80,9 @@ public:
         windowEnabled = enabled;
         journal << (enabled ? "enable window" : "disable window");
     }
+    void ShowBatchProgress(int done, int total) override {
+        journal << (total ? QString("progress %1/%2").arg(done).arg(total) : "progress hidden");
+    }
     void SetFaceCommandsEnabled(bool enabled) override {
         commandsEnabled = enabled;
         journal << (enabled ? "enable commands" : "disable commands");
