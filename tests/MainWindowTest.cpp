@@ -47,6 +47,20 @@ protected:
         names.sort();
         return names;
     }
+    // Takes in one picture per name, faces 10 pixels apart, and gives the
+    // list the keyboard focus.
+    QListWidget* EnrollForSearch(const QStringList& names) {
+        QStringList paths;
+        for (int i = 0; i < names.size(); ++i) {
+            m_library.Face(100 + 10 * i, 100, 60);
+            paths << Picture(names[i]);
+        }
+        m_dialogs.choices << paths;
+        Trigger("EnrollPictures1");
+        QListWidget* list = m_form.lbFaceList();
+        list->setFocus();
+        return list;
+    }
 };
 
 const QStringList kAlwaysEnabled = {"About1",       "EnrollPictures1", "Exit1",
@@ -222,16 +236,7 @@ TEST_F(MainWindowTest, SelectingARow_ShowsThatPictureAndItsFrame) {
 }
 
 TEST_F(MainWindowTest, KeyboardSearch_SelectsByFileNameAndAPauseStartsAgain) {
-    const QStringList names = {"ahmet.jpg", "ayşe.jpg", "Mehmet.jpg", "mert.jpg"};
-    QStringList paths;
-    for (int i = 0; i < names.size(); ++i) {
-        m_library.Face(100 + 10 * i, 100, 60);
-        paths << Picture(names[i]);
-    }
-    m_dialogs.choices << paths;
-    Trigger("EnrollPictures1");
-    QListWidget* list = m_form.lbFaceList();
-    list->setFocus();
+    QListWidget* list = EnrollForSearch({"ahmet.jpg", "ayşe.jpg", "Mehmet.jpg", "mert.jpg"});
     const int ahmetLeft = 100 - 42;
 
     QTest::keyClicks(list, "me");
@@ -248,17 +253,8 @@ TEST_F(MainWindowTest, KeyboardSearch_SelectsByFileNameAndAPauseStartsAgain) {
 }
 
 TEST_F(MainWindowTest, KeyboardSearch_FoldsTurkishCase_ThenPlainCase) {
-    const QStringList names = {"ahmet.jpg", "İbrahim.jpg", "Işık.jpg",
-                               "ilker.jpg", "Irmak.jpg",   "IMG_0001.JPG"};
-    QStringList paths;
-    for (int i = 0; i < names.size(); ++i) {
-        m_library.Face(100 + 10 * i, 100, 60);
-        paths << Picture(names[i]);
-    }
-    m_dialogs.choices << paths;
-    Trigger("EnrollPictures1");
-    QListWidget* list = m_form.lbFaceList();
-    list->setFocus();
+    QListWidget* list = EnrollForSearch(
+        {"ahmet.jpg", "İbrahim.jpg", "Işık.jpg", "ilker.jpg", "Irmak.jpg", "IMG_0001.JPG"});
     struct Case {
         QString typed;
         int row;
