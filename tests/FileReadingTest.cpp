@@ -120,6 +120,16 @@ std::vector<Row> FileReading::JpegRows() {
     const QByteArray large = fixtures::MakeJpeg(fixtures::Quadrants(640, 480));
     rows.push_back(
         {"baseline cut off in its data", Write("cut.jpg", large.left(large.size() * 3 / 5)), {}});
+    Write("large.jpg", large);
+    Run("jpegtran", {"-arithmetic", "-outfile", "arithmetic.jpg", "large.jpg"});
+    const QByteArray arithmetic = fixtures::ReadFile(Path("arithmetic.jpg"));
+    rows.push_back({"arithmetic-coded", Path("arithmetic.jpg"), {640, 480}});
+    rows.push_back({"arithmetic-coded without its end marker",
+                    Write("arithmetic-no-end.jpg", arithmetic.chopped(2)),
+                    {640, 480}});
+    rows.push_back({"arithmetic-coded cut off in its data",
+                    Write("arithmetic-cut.jpg", arithmetic.left(arithmetic.size() * 3 / 5)),
+                    {}});
     rows.push_back({"progressive cut off in its data",
                     Write("cut-progressive.jpg", progressive.left(progressive.size() * 3 / 5)),
                     {}});

@@ -27,10 +27,19 @@ struct Session {
     std::longjmp(reinterpret_cast<Session*>(info->err)->jump, 1);
 }
 
+// Whether the end of the data came before the last row of blocks was being
+// read: the rows after it never arrived. The arithmetic decoder, unlike the
+// Huffman one, says nothing else when its data runs out.
+bool EndedBeforeLastRow(j_common_ptr info) {
+    if (!info->is_decompressor) return false;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    return d->input_iMCU_row + 1 < d->total_iMCU_rows;
+}
+
 // libjpeg only warns when data is missing or damaged and fills the gap with
 // grey; such a picture did not load. Bytes between segments it merely skips.
-// The end of the file alone is noted: the decoder reads ahead, so a file that
-// lacks only its end marker reaches it too, with every row intact.
+// The end of the file on the last row alone is noted: the decoder reads ahead,
+// so a file that lacks only its end marker reaches it too, with every row intact.
 void OnMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     switch (info->err->msg_code) {
@@ -40,6 +49,7 @@ void OnMessage(j_common_ptr info, int level) {
         case JWRN_MUST_RESYNC:
             Abandon(info);
         case JWRN_JPEG_EOF:
+            if (EndedBeforeLastRow(info)) Abandon(info);
             reinterpret_cast<Session*>(info->err)->endedEarly = true;
             break;
         default:
