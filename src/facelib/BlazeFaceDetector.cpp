@@ -258,11 +258,14 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::ConfirmedInBothLooks(c
 
 std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, double minScore) {
     if (!m_net || bgr.empty()) return std::nullopt;
+    const double widest = m_model.maxFaceShare * std::max(bgr.cols, bgr.rows);
     auto widestPhotographed = [&](std::vector<Scored> faces) -> std::optional<FoundFace> {
-        faces.erase(
-            std::remove_if(faces.begin(), faces.end(),
-                           [&](const Scored& f) { return FlatShare(bgr, f.box) > kMaxFlatShare; }),
-            faces.end());
+        faces.erase(std::remove_if(faces.begin(), faces.end(),
+                                   [&](const Scored& f) {
+                                       return f.box.width > widest ||
+                                              FlatShare(bgr, f.box) > kMaxFlatShare;
+                                   }),
+                    faces.end());
         if (faces.empty()) return std::nullopt;
         return std::max_element(
                    faces.begin(), faces.end(),

@@ -91,6 +91,15 @@ DetectionCase NoFacePhoto(const QString& file) {
     return out;
 }
 
+// The photo as a JPEG saved at a low quality leaves it, blocky and smeared.
+DetectionCase NoFacePhotoSavedAt(const QString& file, int quality) {
+    DetectionCase out = NoFacePhoto(file);
+    if (out.picture.isNull()) return out;
+    out.name = QString("%1 saved at JPEG quality %2").arg(file).arg(quality);
+    out.picture = QImage::fromData(MakeJpeg(out.picture, Jpeg::Baseline, quality));
+    return out;
+}
+
 DetectionCase ClipArt(const QString& path, const QString& name) {
     DetectionCase out;
     const QImage drawing(QStringLiteral("/usr/share/openclipart/svg/") + path);
@@ -116,6 +125,7 @@ std::vector<DetectionCase> DetectionCases() {
         Overexposed("astronaut.png", 1.6),
         NoFacePhoto("chelsea_cat.png"),
         NoFacePhoto("dlib_dogs.jpg"),
+        NoFacePhotoSavedAt("chelsea_cat.png", 20),
         ClipArt("people/head14.svg", "cartoon face (head14)"),
         ClipArt("recreation/games/cards/brown_hair_boy_face_mike_02.svg", "cartoon boy's face"),
         ClipArt("people/boy_astrid_graeber_.svg", "cartoon boy"),
