@@ -120,6 +120,31 @@ std::vector<Row> FileReading::JpegRows() {
     const QByteArray large = fixtures::MakeJpeg(fixtures::Quadrants(640, 480));
     rows.push_back(
         {"baseline cut off in its data", Write("cut.jpg", large.left(large.size() * 3 / 5)), {}});
+    Write("large.jpg", large);
+    Run("jpegtran", {"-arithmetic", "-outfile", "arithmetic.jpg", "large.jpg"});
+    const QByteArray arithmetic = fixtures::ReadFile(Path("arithmetic.jpg"));
+    rows.push_back({"arithmetic-coded", Path("arithmetic.jpg"), {640, 480}});
+    rows.push_back({"arithmetic-coded without its end marker",
+                    Write("arithmetic-no-end.jpg", arithmetic.chopped(2)),
+                    {640, 480}});
+    rows.push_back({"arithmetic-coded cut off in its data",
+                    Write("arithmetic-cut.jpg", arithmetic.left(arithmetic.size() * 3 / 5)),
+                    {}});
+    // That decoder goes on quietly after damage, out of step with the data;
+    // grain gives the damage data to fall out of step with.
+    QImage grainy = fixtures::Quadrants(640, 480);
+    for (int y = 0; y < grainy.height(); ++y)
+        for (int x = 0; x < grainy.width(); ++x)
+            grainy.setPixelColor(x, y, grainy.pixelColor(x, y).darker(100 + (x * 7 + y * 13) % 41));
+    Write("grainy.jpg", fixtures::MakeJpeg(grainy));
+    Run("jpegtran", {"-arithmetic", "-outfile", "grainy-arithmetic.jpg", "grainy.jpg"});
+    QByteArray damaged = fixtures::ReadFile(Path("grainy-arithmetic.jpg"));
+    const qsizetype at = damaged.size() * 3 / 5;  // where it says nothing of bad codes
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    rows.push_back({"arithmetic-coded with one byte damaged", Write("damaged.jpg", damaged), {}});
+    rows.push_back({"two bytes after the image data, as webcams leave them",
+                    Write("padded.jpg", large.chopped(2) + QByteArray(2, '\0') + large.right(2)),
+                    {640, 480}});
     rows.push_back({"progressive cut off in its data",
                     Write("cut-progressive.jpg", progressive.left(progressive.size() * 3 / 5)),
                     {}});

@@ -21,6 +21,9 @@ constexpr double kPartnerFloor = 0.5;
 // pixels on the photos we checked, at least 22 % on clip art saved as JPEG).
 constexpr double kMaxFlatShare = 0.15;
 constexpr int kFlatSpread = 2;
+// Skin blown out to white by a flash or a bright window is flat in a photo
+// too; only flat colour below this counts as drawn.
+constexpr int kBlownOut = 250;
 
 struct Candidate {
     float score;
@@ -84,7 +87,8 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
     return merged;
 }
 
-// Share of the box's pixels whose 3 x 3 neighbourhood is one flat colour.
+// Share of the box's pixels whose 3 x 3 neighbourhood is one flat colour
+// other than white.
 double FlatShare(const cv::Mat& bgr, const cv::Rect2d& box) {
     const cv::Rect inside = cv::Rect(box) & cv::Rect(0, 0, bgr.cols, bgr.rows);
     if (inside.width < 3 || inside.height < 3) return 0;
@@ -93,10 +97,12 @@ double FlatShare(const cv::Mat& bgr, const cv::Rect2d& box) {
     cv::Mat highest, lowest;
     cv::dilate(region, highest, kernel);
     cv::erode(region, lowest, kernel);
-    std::vector<cv::Mat> spread;
+    std::vector<cv::Mat> spread, channels;
     cv::split(highest - lowest, spread);
+    cv::split(region, channels);
     const cv::Mat widest = cv::max(cv::max(spread[0], spread[1]), spread[2]);
-    return static_cast<double>(cv::countNonZero(widest <= kFlatSpread)) /
+    const cv::Mat darkest = cv::min(cv::min(channels[0], channels[1]), channels[2]);
+    return static_cast<double>(cv::countNonZero((widest <= kFlatSpread) & (darkest < kBlownOut))) /
            static_cast<double>(widest.total());
 }
 
@@ -252,11 +258,14 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::ConfirmedInBothLooks(c
 
 std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, double minScore) {
     if (!m_net || bgr.empty()) return std::nullopt;
+    const double widest = m_model.maxFaceShare * std::max(bgr.cols, bgr.rows);
     auto widestPhotographed = [&](std::vector<Scored> faces) -> std::optional<FoundFace> {
-        faces.erase(
-            std::remove_if(faces.begin(), faces.end(),
-                           [&](const Scored& f) { return FlatShare(bgr, f.box) > kMaxFlatShare; }),
-            faces.end());
+        faces.erase(std::remove_if(faces.begin(), faces.end(),
+                                   [&](const Scored& f) {
+                                       return f.box.width > widest ||
+                                              FlatShare(bgr, f.box) > kMaxFlatShare;
+                                   }),
+                    faces.end());
         if (faces.empty()) return std::nullopt;
         return std::max_element(
                    faces.begin(), faces.end(),

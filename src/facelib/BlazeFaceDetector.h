@@ -21,12 +21,17 @@ struct BlazeFaceModel {
     // looks together do on average: the long-range model also scores animals
     // and round things high in one look now and then.
     bool confirmInBothLooks;
+    // The widest box taken, as a share of the picture's longer side.
+    double maxFaceShare;
 };
 
 // Close-range: frames portraits.
-inline constexpr BlazeFaceModel kShortRangeModel{128, 0.152, 2.80, false};
-// Long-range: finds the small faces the close-range model cannot see.
-inline constexpr BlazeFaceModel kLongRangeModel{256, 0.125, 2.95, true};
+inline constexpr BlazeFaceModel kShortRangeModel{128, 0.152, 2.80, false, 1.0};
+// Long-range: finds the small faces the close-range model cannot see. It
+// looks only where that model found nothing, so a face as wide as a
+// close-up is one the other passed over rightly: a cat's head in a blocky
+// JPEG, half the picture wide. The widest real face it found was a fifth.
+inline constexpr BlazeFaceModel kLongRangeModel{256, 0.125, 2.95, true, 0.4};
 
 // A BlazeFace model run with cv::dnn.
 class BlazeFaceDetector {

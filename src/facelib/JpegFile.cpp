@@ -21,16 +21,31 @@ struct Session {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     bool endedEarly = false;
+    bool inImageData = false;
 };
+
+// Webcams and some encoders leave a byte or two after the image data; a
+// decoder that damaged data has put out of step leaves hundreds or thousands,
+// and the rows it made from them are garbage.
+constexpr int kMaxPaddingBytes = 16;
 
 [[noreturn]] void Abandon(j_common_ptr info) {
     std::longjmp(reinterpret_cast<Session*>(info->err)->jump, 1);
 }
 
+// Whether the end of the data came before the last row of blocks was being
+// read: the rows after it never arrived. The arithmetic decoder, unlike the
+// Huffman one, says nothing else when its data runs out.
+bool EndedBeforeLastRow(j_common_ptr info) {
+    if (!info->is_decompressor) return false;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    return d->input_iMCU_row + 1 < d->total_iMCU_rows;
+}
+
 // libjpeg only warns when data is missing or damaged and fills the gap with
 // grey; such a picture did not load. Bytes between segments it merely skips.
-// The end of the file alone is noted: the decoder reads ahead, so a file that
-// lacks only its end marker reaches it too, with every row intact.
+// The end of the file on the last row alone is noted: the decoder reads ahead,
+// so a file that lacks only its end marker reaches it too, with every row intact.
 void OnMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     switch (info->err->msg_code) {
@@ -39,7 +54,13 @@ void OnMessage(j_common_ptr info, int level) {
         case JWRN_HUFF_BAD_CODE:
         case JWRN_MUST_RESYNC:
             Abandon(info);
+        case JWRN_EXTRANEOUS_DATA:
+            if (reinterpret_cast<Session*>(info->err)->inImageData &&
+                info->err->msg_parm.i[0] > kMaxPaddingBytes)
+                Abandon(info);
+            break;
         case JWRN_JPEG_EOF:
+            if (EndedBeforeLastRow(info)) Abandon(info);
             reinterpret_cast<Session*>(info->err)->endedEarly = true;
             break;
         default:
@@ -180,6 +201,7 @@ bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
         return false;
     }
     Begin(&info, &session, bytes);
+    session.inImageData = true;
     if (!WithinLimits(info)) Abandon(reinterpret_cast<j_common_ptr>(&info));
     const int orientation = OrientationOf(info);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -201,6 +223,8 @@ bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
     // colour or detail never arrived even though every row came out.
     if (session.endedEarly && jpeg_has_multiple_scans(&info))
         Abandon(reinterpret_cast<j_common_ptr>(&info));
+    // Reads on to the end marker, so that what the last scan left unread is seen.
+    jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     Upright(bgr, orientation);
     return true;

@@ -67,10 +67,36 @@ DetectionCase GroupPhoto(const QString& file) {
     return out;
 }
 
+// A portrait as a flash too close makes it: every pixel's lightness raised
+// by gain, so the brightest skin is blown out to white.
+DetectionCase Overexposed(const QString& file, double gain) {
+    DetectionCase out = GroupPhoto(file);
+    if (out.picture.isNull()) return out;
+    QImage picture = Opaque(out.picture);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            float h, s, l;
+            picture.pixelColor(x, y).getHslF(&h, &s, &l);
+            picture.setPixelColor(x, y, QColor::fromHslF(h, s, std::min(1.0, l * gain)));
+        }
+    out.name = QString("%1 overexposed %2 times").arg(file).arg(gain);
+    out.picture = picture;
+    return out;
+}
+
 DetectionCase NoFacePhoto(const QString& file) {
     DetectionCase out;
     out.name = file;
     out.picture = Opaque(QImage(PhotosDir() + "/" + file));
+    return out;
+}
+
+// The photo as a JPEG saved at a low quality leaves it, blocky and smeared.
+DetectionCase NoFacePhotoSavedAt(const QString& file, int quality) {
+    DetectionCase out = NoFacePhoto(file);
+    if (out.picture.isNull()) return out;
+    out.name = QString("%1 saved at JPEG quality %2").arg(file).arg(quality);
+    out.picture = QImage::fromData(MakeJpeg(out.picture, Jpeg::Baseline, quality));
     return out;
 }
 
@@ -95,8 +121,11 @@ std::vector<DetectionCase> DetectionCases() {
         SmallFace("grace_hopper_512x512.jpg", "iceblock_640px.jpg", 0.20, 0.35, 0.40),
         GroupPhoto("fr_two_people.jpg"),
         GroupPhoto("dlib_2008_001009.jpg"),
+        Overexposed("fr_obama.jpg", 1.6),
+        Overexposed("astronaut.png", 1.6),
         NoFacePhoto("chelsea_cat.png"),
         NoFacePhoto("dlib_dogs.jpg"),
+        NoFacePhotoSavedAt("chelsea_cat.png", 20),
         ClipArt("people/head14.svg", "cartoon face (head14)"),
         ClipArt("recreation/games/cards/brown_hair_boy_face_mike_02.svg", "cartoon boy's face"),
         ClipArt("people/boy_astrid_graeber_.svg", "cartoon boy"),

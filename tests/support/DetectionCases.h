@@ -22,8 +22,9 @@ struct DetectionCase {
 
 // Real portraits from the shared photos placed small into real scenes from
 // the same folder, the two group photos there (the widest face is the one
-// wanted), the cat and the dogs there, and drawings and face-like clip art
-// from Debian's openclipart-svg. A part whose source is missing is left out.
+// wanted), two portraits there overexposed, the cat (also at a low JPEG
+// quality) and the dogs there, and drawings and face-like clip art from
+// Debian's openclipart-svg. A part whose source is missing is left out.
 std::vector<DetectionCase> DetectionCases();
 
 }  // namespace fixtures
