@@ -62,6 +62,10 @@ void CropFrame::mouseReleaseEvent(QMouseEvent* event) {
     // Releasing the button that started the drag ends it wherever the pointer
     // is; a drag left running would recut the next row from this frame.
     if (event->button() != m_dragButton && !Counts(event)) return;
+    EndDrag();
+}
+
+void CropFrame::EndDrag() {
     m_dragButton = Qt::NoButton;
     m_pictures.SetFrameDragging(false);
     repaint();

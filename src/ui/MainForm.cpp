@@ -319,6 +319,9 @@ void TMainForm::ToolButton11Click() {
 }
 
 void TMainForm::lbFaceListClick() {
+    // A row chosen with the keys while the mouse still holds the frame shows
+    // that row; it must not be recut from the other picture's frame.
+    m_paintBox1->EndDrag();
     m_pictures->RefreshSelection();
 }
 
