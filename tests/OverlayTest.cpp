@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -174,6 +175,36 @@ TEST_F(OverlayTest, RowChosenAfterOrDuringADrag_ShowsItsOwnPictureFrameAndThumbn
         EXPECT_EQ(Frame()->geometry(), QRect(230, 120, 140, 160));
         EXPECT_EQ(m_library.copies.size(), copies);
         EXPECT_EQ(*records[0].Thumbnail, first);
+    }
+}
+
+TEST_F(OverlayTest, ReleaseThatNeverCame_EndsTheDrag) {
+    struct Case {
+        const char* what;
+        bool boxOpens;
+    };
+    for (const Case& c : {Case{"a box opened while the frame was held", true},
+                          Case{"another window took the release", false}}) {
+        SCOPED_TRACE(c.what);
+        TakeIn(300, 200, 100);
+        const QImage thumbnail = *m_form.Pictures().FaceRecords().back().Thumbnail;
+        Press({20, 20});
+        if (c.boxOpens) {
+            QDialog box(&m_form);
+            box.setModal(true);
+            box.show();
+            EXPECT_FALSE(m_form.Pictures().FrameDragging());
+            box.close();
+        }
+        // The pointer passes over the frame with no button held.
+        Move({40, 40}, Qt::NoButton);
+        Move({60, 60}, Qt::NoButton);
+        EXPECT_FALSE(m_form.Pictures().FrameDragging());
+        EXPECT_EQ(Frame()->geometry(), QRect(230, 120, 140, 160));
+        EXPECT_TRUE(m_library.copies.empty());
+        EXPECT_EQ(*m_form.Pictures().FaceRecords().back().Thumbnail, thumbnail);
+        EXPECT_EQ(Grab().pixelColor(0, 0), kLime);
+        m_form.Action("ClearDatabase1")->trigger();
     }
 }
 

@@ -342,6 +342,13 @@ void TMainForm::Exit1Click() {
     close();
 }
 
+bool TMainForm::event(QEvent* event) {
+    // A box or dialog opened while the frame is held takes the button's
+    // release; the drag must not outlive it into the batch or the next row.
+    if (event->type() == QEvent::WindowBlocked) m_paintBox1->EndDrag();
+    return QMainWindow::event(event);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (m_closeConfirmed) {
         event->accept();
