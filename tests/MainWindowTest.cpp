@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QListView>
@@ -404,6 +405,29 @@ TEST(ConfirmExit, OnayWithTheQuestion_EnterSaysEvet_EscSaysHayir) {
                                      "&Evet,&Hayır", "&Evet", "&Hayır",
                                      QString::number(QMessageBox::Question)}));
     }
+}
+
+TEST(OpenUrl, SaysWhetherXdgOpenFoundABrowser) {
+    // xdg-open starts whether or not it finds a browser; its exit status
+    // decides (3: no tool to open with, 4: the action failed).
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    struct Case {
+        const char* script;
+        bool opened;
+    };
+    for (const Case& c : {Case{"exit 3", false}, Case{"exit 4", false}, Case{"exit 0", true}}) {
+        QFile opener(bin.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write(QByteArray("#!/bin/sh\n") + c.script + "\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ui::QtDialogs dialogs;
+        EXPECT_EQ(dialogs.OpenUrl(QUrl::fromLocalFile("/usr/share/vesika/yardim.html")), c.opened)
+            << c.script;
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -143,23 +144,68 @@ TEST_F(OverlayTest, RightOrMiddleDrag_FollowsOverTheFrameAndEndsOnItsReleaseAnyw
     }
 }
 
-TEST_F(OverlayTest, DragReleasedOutside_NextRowKeepsItsOwnThumbnail) {
-    m_library.Face(300, 200, 100);
-    m_library.Face(200, 200, 80);
-    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
-    m_form.Action("EnrollPictures1")->trigger();
-    const QImage first = *m_form.Pictures().FaceRecords()[0].Thumbnail;
-    const size_t copies = m_library.copies.size();
-    Press({20, 20}, Qt::RightButton);
-    Release({600, 20}, Qt::RightButton);
-    // The user picks the other row: it shows its own frame and is not recut.
-    QListWidget* list = m_form.lbFaceList();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(0)).center());
-    EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(Frame()->geometry(), QRect(230, 120, 140, 160));
-    EXPECT_EQ(m_library.copies.size(), copies);
-    EXPECT_EQ(*m_form.Pictures().FaceRecords()[0].Thumbnail, first);
+TEST_F(OverlayTest, RowChosenAfterOrDuringADrag_ShowsItsOwnPictureFrameAndThumbnail) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        bool releasedOutsideFirst;
+    };
+    for (const Case& c : {Case{"right drag released outside", Qt::RightButton, true},
+                          Case{"left button still held", Qt::LeftButton, false}}) {
+        SCOPED_TRACE(c.what);
+        m_form.Action("ClearDatabase1")->trigger();
+        m_library.Face(300, 200, 100);
+        m_library.Face(200, 200, 80);
+        m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+        m_form.Action("EnrollPictures1")->trigger();
+        const auto& records = m_form.Pictures().FaceRecords();
+        ASSERT_EQ(records.size(), 2u);
+        const QImage first = *records[0].Thumbnail;
+        const size_t copies = m_library.copies.size();
+        Press({20, 20}, c.button);
+        if (c.releasedOutsideFirst) Release({600, 20}, c.button);
+        // The user picks the other row with the keys.
+        QListWidget* list = m_form.lbFaceList();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(list->currentRow(), 0);
+        Move({30, 30}, c.button);
+        if (!c.releasedOutsideFirst) Release({30, 30}, c.button);
+        EXPECT_FALSE(m_form.Pictures().FrameDragging());
+        EXPECT_EQ(Frame()->geometry(), QRect(230, 120, 140, 160));
+        EXPECT_EQ(m_library.copies.size(), copies);
+        EXPECT_EQ(*records[0].Thumbnail, first);
+    }
+}
+
+TEST_F(OverlayTest, ReleaseThatNeverCame_EndsTheDrag) {
+    struct Case {
+        const char* what;
+        bool boxOpens;
+    };
+    for (const Case& c : {Case{"a box opened while the frame was held", true},
+                          Case{"another window took the release", false}}) {
+        SCOPED_TRACE(c.what);
+        TakeIn(300, 200, 100);
+        const QImage thumbnail = *m_form.Pictures().FaceRecords().back().Thumbnail;
+        Press({20, 20});
+        if (c.boxOpens) {
+            QDialog box(&m_form);
+            box.setModal(true);
+            box.show();
+            EXPECT_FALSE(m_form.Pictures().FrameDragging());
+            box.close();
+        }
+        // The pointer passes over the frame with no button held.
+        Move({40, 40}, Qt::NoButton);
+        Move({60, 60}, Qt::NoButton);
+        EXPECT_FALSE(m_form.Pictures().FrameDragging());
+        EXPECT_EQ(Frame()->geometry(), QRect(230, 120, 140, 160));
+        EXPECT_TRUE(m_library.copies.empty());
+        EXPECT_EQ(*m_form.Pictures().FaceRecords().back().Thumbnail, thumbnail);
+        EXPECT_EQ(Grab().pixelColor(0, 0), kLime);
+        m_form.Action("ClearDatabase1")->trigger();
+    }
 }
 
 TEST_F(OverlayTest, HiddenFrameTakesNoInput) {

@@ -49,7 +49,14 @@ void CropFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void CropFrame::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_pictures.FrameDragging() || !m_pictures.SelectedRecord() || !Counts(event)) return;
+    if (!m_pictures.FrameDragging()) return;
+    // The button that started the drag was let go where its release did not
+    // reach us (another window took it): the drag is over.
+    if (!(event->buttons() & m_dragButton)) {
+        EndDrag();
+        return;
+    }
+    if (!m_pictures.SelectedRecord() || !Counts(event)) return;
     const QPoint moved = pos() + event->position().toPoint() - m_dragStart;
     const QPoint limited = core::LimitDraggedFrame(moved, size(), m_view.size());
     move(limited);
@@ -62,7 +69,12 @@ void CropFrame::mouseReleaseEvent(QMouseEvent* event) {
     // Releasing the button that started the drag ends it wherever the pointer
     // is; a drag left running would recut the next row from this frame.
     if (event->button() != m_dragButton && !Counts(event)) return;
+    EndDrag();
+}
+
+void CropFrame::EndDrag() {
     m_dragButton = Qt::NoButton;
+    m_leftHeld = false;
     m_pictures.SetFrameDragging(false);
     repaint();
 }

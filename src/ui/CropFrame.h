@@ -19,6 +19,9 @@ public:
     static constexpr QRgb kDraggedColour = qRgb(255, 255, 0);
 
     CropFrame(core::PictureList& pictures, PictureView& view, QWidget* parent);
+    // Ends a drag still running, as a release would; moves count again only
+    // after a new press.
+    void EndDrag();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

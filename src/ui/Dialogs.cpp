@@ -1,13 +1,21 @@
 #include "Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <memory>
 
 namespace ui {
+namespace {
+
+constexpr int kBrowserWaitMs = 2000;
+
+}  // namespace
 
 QStringList PictureFilePatterns() {
     // Phones write IMG_0001.JPG; the filter must not depend on letter case.
@@ -57,7 +65,21 @@ bool QtDialogs::ConfirmExit(QWidget*) {
 }
 
 bool QtDialogs::OpenUrl(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+    // QDesktopServices reports success as soon as xdg-open has started, also
+    // when it then finds no browser; only its exit status tells.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    // Without a desktop, xdg-open runs the browser itself and returns only
+    // when it closes: still running after a while means it started.
+    if (!process->waitForFinished(kBrowserWaitMs)) return true;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 }  // namespace ui

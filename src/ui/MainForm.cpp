@@ -319,6 +319,9 @@ void TMainForm::ToolButton11Click() {
 }
 
 void TMainForm::lbFaceListClick() {
+    // A row chosen with the keys while the mouse still holds the frame shows
+    // that row; it must not be recut from the other picture's frame.
+    m_paintBox1->EndDrag();
     m_pictures->RefreshSelection();
 }
 
@@ -337,6 +340,13 @@ void TMainForm::ToolButton13Click() {
 
 void TMainForm::Exit1Click() {
     close();
+}
+
+bool TMainForm::event(QEvent* event) {
+    // A box or dialog opened while the frame is held takes the button's
+    // release; the drag must not outlive it into the batch or the next row.
+    if (event->type() == QEvent::WindowBlocked) m_paintBox1->EndDrag();
+    return QMainWindow::event(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

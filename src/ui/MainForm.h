@@ -75,6 +75,7 @@ public slots:
     void CommitData(QSessionManager& manager);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
