@@ -30,12 +30,13 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     const int n = static_cast<int>(records.size());
     records.emplace_back();
 
-    facelib::ImageHandle loaded = 0;
-    if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) {
+    // The box names the file: in a batch of forty the user must know which one.
+    auto refuse = [&] {
         window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, false);
-        return;
-    }
+    };
+    facelib::ImageHandle loaded = 0;
+    if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) return refuse();
 
     int width = 0, height = 0;
     library.GetImageWidth(loaded, &width);
@@ -46,11 +47,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     library.FreeImage(loaded);
     // A picture whose data breaks off is found only when it is decoded for the
     // resize; it is a file that did not load, so it is never logged as scanned.
-    if (scaled != facelib::kOk) {
-        window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
-        RemoveFailed(pictures, n, false);
-        return;
-    }
+    if (scaled != facelib::kOk) return refuse();
     window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
     window.HideFrame();

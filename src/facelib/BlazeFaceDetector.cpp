@@ -42,22 +42,17 @@ float Sigmoid(float x) {
     return 1.0f / (1.0f + std::exp(-std::clamp(x, -80.0f, 80.0f)));
 }
 
-float Overlap(const Candidate& a, const Candidate& b) {
-    float ax0 = a.box[0] - a.box[2] / 2, ax1 = a.box[0] + a.box[2] / 2;
-    float ay0 = a.box[1] - a.box[3] / 2, ay1 = a.box[1] + a.box[3] / 2;
-    float bx0 = b.box[0] - b.box[2] / 2, bx1 = b.box[0] + b.box[2] / 2;
-    float by0 = b.box[1] - b.box[3] / 2, by1 = b.box[1] + b.box[3] / 2;
-    float iw = std::max(0.0f, std::min(ax1, bx1) - std::max(ax0, bx0));
-    float ih = std::max(0.0f, std::min(ay1, by1) - std::max(ay0, by0));
-    float inter = iw * ih;
-    float uni = a.box[2] * a.box[3] + b.box[2] * b.box[3] - inter;
-    return uni > 0 ? inter / uni : 0.0f;
-}
-
 double Overlap(const cv::Rect2d& a, const cv::Rect2d& b) {
     const double inter = (a & b).area();
     const double uni = a.area() + b.area() - inter;
     return uni > 0 ? inter / uni : 0.0;
+}
+
+double Overlap(const Candidate& a, const Candidate& b) {
+    auto box = [](const Candidate& c) {
+        return cv::Rect2d(c.box[0] - c.box[2] / 2, c.box[1] - c.box[3] / 2, c.box[2], c.box[3]);
+    };
+    return Overlap(box(a), box(b));
 }
 
 // Overlapping boxes become one, averaged with their scores as weights; the
@@ -115,6 +110,10 @@ struct BlazeFaceDetector::Net {
 
 BlazeFaceDetector::BlazeFaceDetector(const BlazeFaceModel& model) : m_model(model) {}
 BlazeFaceDetector::~BlazeFaceDetector() = default;
+
+int BlazeFaceDetector::SecondLookMargin() const {
+    return static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
+}
 
 bool BlazeFaceDetector::Load(const QString& modelPath) {
     m_net.reset();
@@ -237,7 +236,7 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
 std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::ConfirmedInBothLooks(const cv::Mat& bgr,
                                                                                double minScore) {
     const double floor = std::min(kPartnerFloor, minScore);
-    const int margin = static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
+    const int margin = SecondLookMargin();
     const std::vector<Scored> first = Run(bgr, 0, floor);
     // The second look costs as much as the first; it is needed only to
     // confirm a face the first look already scores high enough.
@@ -275,7 +274,7 @@ std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, double mi
     if (m_model.confirmInBothLooks) return widestPhotographed(ConfirmedInBothLooks(bgr, minScore));
     // A face cut by the picture's edge scores low when it also touches the
     // input's edge; a second look with a margin gives it the context it lacks.
-    const int margin = static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
+    const int margin = SecondLookMargin();
     for (int look : {0, margin})
         if (auto face = widestPhotographed(Run(bgr, look, minScore))) return face;
     return std::nullopt;

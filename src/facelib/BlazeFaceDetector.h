@@ -52,6 +52,8 @@ private:
     // All faces of score >= minScore with the picture placed at (margin, margin).
     std::vector<Scored> Run(const cv::Mat& bgr, int margin, double minScore);
     std::vector<Scored> ConfirmedInBothLooks(const cv::Mat& bgr, double minScore);
+    // The margin of the second look, in input pixels.
+    int SecondLookMargin() const;
 
     BlazeFaceModel m_model;
     struct Net;
