@@ -1,9 +1,5 @@
 #include "OpenCvFaceLibrary.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +12,7 @@
 #include "BlazeFaceDetector.h"
 #include "CascadeDetector.h"
 #include "ImageDecoder.h"
+#include "SystemFiles.h"
 
 namespace facelib {
 namespace {
@@ -29,11 +26,9 @@ constexpr char kDefaultCascade[] = "/usr/share/opencv4/lbpcascades/lbpcascade_fr
 constexpr long long kMaxResultPixels = 250'000'000;
 
 // Where a model is looked for when no path is given: next to the program,
-// then in the installed data folder. Read from /proc so it works without a
-// QCoreApplication too (tests, tools).
+// then in the installed data folder.
 QStringList DefaultModelPaths(const QString& file) {
-    const QString dir =
-        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    const QString dir = ProgramFolder();
     return {dir + "/" + file, dir + "/../share/vesika/" + file};
 }
 
@@ -45,15 +40,8 @@ constexpr int kMaxSearchSideRatio = 3;
 // The content of a regular file; anything else (a folder, a FIFO, a device
 // named like a photo) is refused at once, without waiting for a writer.
 bool ReadRegularFile(const QString& path, QByteArray* bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat status {};
     QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+    if (!OpenRegularFile(path, &file)) return false;
     // A foreign file costs no more than its first bytes.
     if (FormatOf(file.peek(3)) == ImageFormat::Unknown) return false;
     *bytes = file.readAll();
