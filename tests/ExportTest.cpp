@@ -194,20 +194,27 @@ TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
     }
 }
 
-TEST_F(ExportTest, SameNameFromTwoFolders_LaterWins_AndSavingAgainRewrites) {
+TEST_F(ExportTest, SameNameFromTwoFolders_FirstStaysTheSecondStopsTheSaveNamingBoth) {
     TakeIn("birinci/x.jpg", Qt::red);
     TakeIn("ikinci/x.jpg", Qt::blue);
+    TakeIn("y.jpg");
     m_window.log.clear();
-    EXPECT_TRUE(core::SaveThumbnails(m_pictures));
+    const QString twoSources = "aynı adla iki resim var: " + m_dir.filePath("birinci/x.jpg") +
+                               " ve " + m_dir.filePath("ikinci/x.jpg");
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(m_window.messages,
+              QStringList{Failure(m_dir.filePath("out"), "(r)x.jpg", twoSources)});
     EXPECT_EQ(OutFolder(), QStringList{"(r)x.jpg"});
-    EXPECT_EQ(m_window.log, QStringList({"(r)x.jpg Kaydedildi...", "(r)x.jpg Kaydedildi..."}));
+    EXPECT_EQ(m_window.log, QStringList{"(r)x.jpg Kaydedildi..."});
     const QColor centre = Decode(Out("(r)x.jpg")).pixelColor(50, 60);
-    EXPECT_GT(centre.blue(), 240);
-    EXPECT_LT(centre.red(), 15);
+    EXPECT_GT(centre.red(), 240);
+    EXPECT_LT(centre.blue(), 15);
 
+    // A new save starts afresh: the first is written again, the second still refused.
     ASSERT_TRUE(fixtures::WriteFile(Out("(r)x.jpg"), "spoilt"));
-    EXPECT_TRUE(core::SaveThumbnails(m_pictures));
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
     EXPECT_EQ(Decode(Out("(r)x.jpg")).size(), QSize(105, 120));
+    EXPECT_EQ(m_window.messages.size(), 2);
 }
 
 TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheFullPathAndReason) {

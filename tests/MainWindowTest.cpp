@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
+#include <QTreeView>
 
 #include "CropFrame.h"
 #include "FaceList.h"
@@ -31,6 +35,7 @@
 #include "OpenCvFaceLibrary.h"
 #include "PictureView.h"
 #include "ScriptedFaceLibrary.h"
+#include "ThumbnailDelegate.h"
 #include "WindowTest.h"
 
 namespace {
@@ -306,17 +311,20 @@ TEST_F(MainWindowTest, FocusedRowIsMarked_AfterAClickAndAfterArrowKeys) {
     EXPECT_EQ(first + second, 0);  // no keyboard focus, no mark
 }
 
-TEST_F(MainWindowTest, RowDrawing_OnlyTheThumbnailAtSixteenEight) {
+TEST_F(MainWindowTest, RowDrawing_AnUnselectedRowIsOnlyItsThumbnailAtSixteenEight) {
     m_library.Face(300, 200, 100);
-    m_dialogs.choices << QStringList{Picture("a.jpg")};
+    m_library.Face(200, 200, 80);
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
     Trigger("EnrollPictures1");
     QListWidget* list = m_form.lbFaceList();
+    ASSERT_EQ(list->currentRow(), 1);
     list->clearFocus();
     m_form.setFocus();
     QTest::qWait(20);
     const QImage row = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
     const QImage& thumb = *m_form.Pictures().FaceRecords()[0].Thumbnail;
     const QRect rowRect = list->visualItemRect(list->item(0));
+    EXPECT_EQ(rowRect.height(), 144);
     const QPoint at = rowRect.topLeft() + QPoint(16, 8);
     for (QPoint p : {QPoint(0, 0), QPoint(50, 50), QPoint(104, 119), QPoint(100, 5)})
         EXPECT_EQ(row.pixelColor(at + p), thumb.pixelColor(p)) << p.x() << "," << p.y();
@@ -327,6 +335,110 @@ TEST_F(MainWindowTest, RowDrawing_OnlyTheThumbnailAtSixteenEight) {
             if (QRect(at, thumb.size()).contains(x, y)) continue;
             ASSERT_EQ(row.pixelColor(x, y), background) << x << "," << y;
         }
+}
+
+TEST_F(MainWindowTest, FaceList_FileNameAsTooltip_SelectedRowMarkedWithOrWithoutFocus) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(200, 200, 80);
+    m_dialogs.choices << QStringList{Picture("Ayşe Yılmaz.jpg"), Picture("Ömer Çelik.jpg")};
+    Trigger("EnrollPictures1");
+    QListWidget* list = m_form.lbFaceList();
+    for (int i : {0, 1}) {
+        const QPoint at = list->visualItemRect(list->item(i)).center();
+        QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &tip);
+        EXPECT_EQ(QToolTip::text(), list->item(i)->text());
+    }
+    QToolTip::hideText();
+
+    // A band of the highlight colour around the selected row's thumbnail,
+    // inside its 144-pixel row; the thumbnail stays at (16, 8).
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    auto band = [&](int i) {
+        QTest::qWait(20);
+        const QImage shot =
+            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const QRect thumb(list->visualItemRect(list->item(i)).topLeft() + QPoint(16, 8),
+                          QSize(105, 120));
+        int marked = 0;
+        const QRect outer = thumb.adjusted(-3, -3, 3, 3);
+        for (int y = outer.top(); y <= outer.bottom(); ++y)
+            for (int x = outer.left(); x <= outer.right(); ++x)
+                marked += !thumb.contains(x, y) && shot.pixelColor(x, y) == highlight;
+        return marked;
+    };
+    const int full = 2 * 3 * (111 + 120);
+    list->setCurrentRow(0);
+    list->setFocus();
+    EXPECT_EQ(band(0), full);
+    EXPECT_EQ(band(1), 0);
+    m_form.setFocus();
+    EXPECT_EQ(band(0), full);
+    EXPECT_EQ(list->visualItemRect(list->item(1)).height(), 144);
+    EXPECT_EQ(m_form.findChild<QWidget*>("pnlFaceList")->width(), 146);
+}
+
+TEST_F(MainWindowTest, FaceList_CornerSignOnRowsWhoseFrameReachesPastThePicture) {
+    struct Case {
+        const char* what;
+        QPoint centre;
+        bool sign;
+    };
+    const Case cases[] = {{"inside", {300, 200}, false},
+                          {"above the head", {300, 60}, true},
+                          {"past the right edge", {660, 200}, true},
+                          {"touching the edges", {70, 80}, false}};
+    QStringList paths;
+    for (const Case& c : cases) {
+        m_library.Face(c.centre.x(), c.centre.y(), 100);
+        paths << Picture(QString(c.what) + ".jpg");
+    }
+    m_dialogs.choices << paths;
+    Trigger("EnrollPictures1");
+    QListWidget* list = m_form.lbFaceList();
+    ASSERT_EQ(list->count(), 4);
+    const QColor sign(ui::ThumbnailDelegate::kSignColour);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        list->scrollToItem(list->item(i));
+        QTest::qWait(20);
+        const QImage shot =
+            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const QPoint corner = list->visualItemRect(list->item(i)).topLeft() + QPoint(16 + 104, 8);
+        EXPECT_EQ(shot.pixelColor(corner + QPoint(-2, 2)) == sign, cases[i].sign);
+        // The thumbnail itself stays what the frame gives.
+        const QImage& thumb = *m_form.Pictures().FaceRecords()[i].Thumbnail;
+        EXPECT_NE(thumb.pixelColor(102, 2), sign);
+    }
+}
+
+TEST_F(MainWindowTest, FacelessPhoto_TheFrameOfEveryRowWithAFaceStillShows) {
+    m_library.Face(300, 200, 100);
+    m_library.NoFace();
+    m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+    Trigger("EnrollPictures1");
+    QWidget* frame = m_form.PaintBox1();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), QRect(230, 120, 140, 160));
+
+    m_library.Face(100, 100, 50);
+    m_dialogs.choices << QStringList{Picture("c.jpg")};
+    Trigger("EnrollPictures1");
+    m_library.NoFace();
+    m_dialogs.choices << QStringList{Picture("d.jpg")};
+    Trigger("EnrollPictures1");  // alone: a box says no face was found
+    EXPECT_EQ(m_dialogs.messages, QStringList{"Hata|Yüz Bulunamadı."});
+    EXPECT_TRUE(frame->isVisible());
+
+    QListWidget* list = m_form.lbFaceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), QRect(230, 120, 140, 160));
+    // Shrinking changes the frame the user sees.
+    Trigger("ToolButton9");
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), QRect(234, 124, 132, 152));
 }
 
 TEST_F(MainWindowTest, Close_DecliningKeepsEverythingAcceptingCloses) {
@@ -342,17 +454,6 @@ TEST_F(MainWindowTest, Close_DecliningKeepsEverythingAcceptingCloses) {
 }
 
 TEST_F(MainWindowTest, SessionEnd_AsksFirst_HayirCancelsIt_EvetAnswersTheCloseThatFollows) {
-    // The system's request reaches the window.
-    QSessionManager* session = qApp->findChild<QSessionManager*>();
-    ASSERT_TRUE(session);
-    EXPECT_TRUE(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, &m_form,
-                                    &ui::TMainForm::CommitData));
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &m_form,
-                     &ui::TMainForm::CommitData);
-    // Here the platform allows no questions: the session may end unasked.
-    emit qApp->commitDataRequest(*session);
-    EXPECT_EQ(m_dialogs.exitQuestions, 0);
-
     m_dialogs.exitAnswers << false;
     EXPECT_FALSE(m_form.SessionMayEnd());
     EXPECT_EQ(m_dialogs.exitQuestions, 1);
@@ -364,6 +465,50 @@ TEST_F(MainWindowTest, SessionEnd_AsksFirst_HayirCancelsIt_EvetAnswersTheCloseTh
     m_form.close();  // the session's close: no second question
     EXPECT_EQ(m_dialogs.exitQuestions, 2);
     EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatch) {
+    // The system's request reaches the window.
+    QSessionManager* session = qApp->findChild<QSessionManager*>();
+    ASSERT_TRUE(session);
+    ASSERT_FALSE(session->allowsInteraction());  // as the offscreen platform has it
+    EXPECT_TRUE(QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, &m_form,
+                                    &ui::TMainForm::CommitData));
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &m_form,
+                     &ui::TMainForm::CommitData);
+    struct Case {
+        const char* when;
+        bool duringABatch;
+    };
+    for (const Case& c : {Case{"idle", false}, Case{"during a batch", true}}) {
+        SCOPED_TRACE(c.when);
+        ui::TMainForm form(m_library, m_dialogs);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        bool openAtTheLastFile = false;
+        auto endSession = [&] {
+            emit qApp->commitDataRequest(*session);
+            // The session then closes every window.
+            QMetaObject::invokeMethod(&form, "close", Qt::QueuedConnection);
+        };
+        if (c.duringABatch) {
+            for (int i = 0; i < 2; ++i) m_library.Face(300, 200, 100);
+            bool asked = false;
+            QObject::connect(form.LogMemo(), &QPlainTextEdit::textChanged, &form, [&] {
+                const QString log = form.LogMemo()->toPlainText();
+                if (!asked && log.contains("Taranıyor a.jpg")) asked = true, endSession();
+                if (log.endsWith("Taranıyor b.jpg")) openAtTheLastFile = form.isVisible();
+            });
+            m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
+            form.Action("EnrollPictures1")->trigger();
+            EXPECT_TRUE(openAtTheLastFile);
+            EXPECT_EQ(form.lbFaceList()->count(), 2);
+        } else {
+            endSession();
+        }
+        QTRY_VERIFY(!form.isVisible());
+        EXPECT_EQ(m_dialogs.exitQuestions, 0);
+    }
 }
 
 TEST_F(MainWindowTest, ShortcutsCtrlOAndCtrlS_OnTheMenuItems) {
@@ -407,25 +552,34 @@ TEST(ConfirmExit, OnayWithTheQuestion_EnterSaysEvet_EscSaysHayir) {
     }
 }
 
-TEST(OpenUrl, SaysWhetherXdgOpenFoundABrowser) {
+TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
     // xdg-open starts whether or not it finds a browser; its exit status
-    // decides (3: no tool to open with, 4: the action failed).
+    // decides (3: no tool to open with, 4: the action failed), and without a
+    // browser it can take seconds to say so.
     QTemporaryDir bin;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
     struct Case {
         const char* script;
-        bool opened;
+        bool fails;
     };
-    for (const Case& c : {Case{"exit 3", false}, Case{"exit 4", false}, Case{"exit 0", true}}) {
+    for (const Case& c : {Case{"exit 3", true}, Case{"exit 4", true}, Case{"exit 0", false},
+                          Case{"kill -9 $$", true}, Case{"sleep 3; exit 3", true}}) {
+        SCOPED_TRACE(c.script);
         QFile opener(bin.filePath("xdg-open"));
         ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
         opener.write(QByteArray("#!/bin/sh\n") + c.script + "\n");
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ui::QtDialogs dialogs;
-        EXPECT_EQ(dialogs.OpenUrl(QUrl::fromLocalFile("/usr/share/vesika/yardim.html")), c.opened)
-            << c.script;
+        int failures = 0;
+        QElapsedTimer returned;
+        returned.start();
+        dialogs.OpenUrl(QUrl::fromLocalFile("/usr/share/vesika/yardim.html"), [&] { ++failures; });
+        EXPECT_LT(returned.elapsed(), 1000);  // the window goes on meanwhile
+        EXPECT_EQ(failures, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 10000);
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
     }
     qputenv("PATH", path);
 }
@@ -500,15 +654,65 @@ TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
               QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
 }
 
-TEST_F(MainWindowTest, OpenCommand_AChoiceTooLongForTheDialogDoesNothing) {
+TEST_F(MainWindowTest, OpenCommand_TakesEveryChosenFileHoweverLongTheChoice) {
+    // 330 names of 200 characters: far past the 65,519 characters a fixed
+    // buffer once held. These files do not exist, so each one is tried and
+    // reported.
     QStringList paths;
     const QString longName = QString(200, QChar('x')) + ".jpg";
     for (int i = 0; i < 330; ++i) paths << m_dir.filePath(QString::number(i) + longName);
     m_dialogs.choices << paths;
     Trigger("EnrollPictures1");
-    EXPECT_EQ(LogLines(m_form).size(), 1);
-    EXPECT_TRUE(m_dialogs.messages.isEmpty());
-    EXPECT_EQ(m_library.detectCalls, 0);
+    ASSERT_EQ(m_dialogs.messages.size(), 330);
+    EXPECT_EQ(m_dialogs.messages.last(), "Hata|Dosya Yüklenirken Hata Oluştu\n329" + longName);
+}
+
+TEST_F(MainWindowTest, OpenCommand_SkipsOurOwnThumbnailsWithALogLineEach) {
+    const QString a = Picture("a.jpg"), ownA = Picture("(r)a.jpg"), ownC = Picture("(r)c.jpg"),
+                  loneR = Picture("(r)b.jpg"), c = Picture("c.jpg");
+    for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
+    m_dialogs.choices << QStringList{a, ownA, loneR, ownC, c};
+    Trigger("EnrollPictures1");
+    QStringList rows;
+    for (int i = 0; i < m_form.lbFaceList()->count(); ++i)
+        rows << m_form.lbFaceList()->item(i)->text();
+    // A "(r)" file without its picture beside it is not provably ours.
+    EXPECT_EQ(rows, QStringList({"a.jpg", "(r)b.jpg", "c.jpg"}));
+    const QStringList log = LogLines(m_form);
+    EXPECT_EQ(log.filter("atlandı"),
+              QStringList({"(r)a.jpg atlandı: a.jpg için kaydedilmiş küçük resim.",
+                           "(r)c.jpg atlandı: c.jpg için kaydedilmiş küçük resim."}));
+    EXPECT_EQ(m_library.detectCalls, 3);
+}
+
+TEST_F(MainWindowTest, OpenDialog_SizeTypeAndDateColumnsInTurkish) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("Sınıf 5-Ç"));
+    const QString file = Picture("a.jpg");
+    std::unique_ptr<QFileDialog> dialog(ui::MakePictureDialog(nullptr, QString()));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setDirectory(m_dir.path());
+    dialog->show();
+    QAbstractItemModel* model = dialog->proxyModel();
+    ASSERT_TRUE(model);
+    auto row = [&](const QString& name) {
+        QStringList cells;
+        const QModelIndex root = dialog->findChild<QTreeView*>("treeView")->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == name)
+                for (int column = 1; column < 4; ++column)
+                    cells << model->index(r, column, root).data().toString();
+        return cells;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(row("a.jpg").size() == 3 && row("Sınıf 5-Ç").size() == 3, 5000);
+    const QLocale turkish;
+    const QStringList folder = row("Sınıf 5-Ç"), picture = row("a.jpg");
+    EXPECT_EQ(folder[1], "Klasör");
+    EXPECT_EQ(picture[0], turkish.formattedDataSize(QFileInfo(file).size()));
+    EXPECT_EQ(picture[2], turkish.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+    QLocale::setDefault(previous);
 }
 
 TEST(StartUp, WithoutAnyDetectorSaysSoInsteadOfReportingSuccess) {
@@ -521,6 +725,23 @@ TEST(StartUp, WithoutAnyDetectorSaysSoInsteadOfReportingSuccess) {
     EXPECT_EQ(dialogs.messages, QStringList{"Hata|Yüz Tanıma Kütüphanesi Yüklenemedi"});
     EXPECT_TRUE(form.LogMemo()->toPlainText().isEmpty());
     EXPECT_EQ(library.ActiveDetector(), facelib::Detector::None);
+}
+
+TEST(StartUp, WithoutADisplaySaysSoInTurkishAndEnglishAndFails) {
+    const QString program = QCoreApplication::applicationDirPath() + "/vesika";
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    process.setProcessEnvironment(env);
+    process.start(program);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0);
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(said.contains("ekran bulunamadı")) << said.toStdString();
+    EXPECT_TRUE(said.contains("no display found")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Reinstalling")) << said.toStdString();
 }
 
 TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {

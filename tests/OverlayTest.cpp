@@ -220,6 +220,49 @@ TEST_F(OverlayTest, HiddenFrameTakesNoInput) {
     QTest::mouseRelease(m_form.windowHandle(), Qt::LeftButton, {}, middle);
 }
 
+TEST_F(OverlayTest, AfterTheWindowShrinks_FrameAndViewShowThePictureAlikeTheCutStays) {
+    // Taken in while the window is wide, so the picture is wider than the
+    // view once the window is made small again.
+    m_form.resize(m_form.width() + 500, m_form.height());
+    QTest::qWait(20);
+    m_library.Face(600, 200, 100);
+    m_dialogs.choices << QStringList{Picture("a.jpg", 1200, 476)};
+    m_form.Action("EnrollPictures1")->trigger();
+    const QSize picture = m_form.imgSource()->Picture().size();
+    ASSERT_GE(picture.width(), 1200);
+    const QImage thumbnail = *m_form.Pictures().FaceRecords()[0].Thumbnail;
+    m_form.resize(m_form.width() - 500, m_form.height());
+    QTest::qWait(20);
+    ASSERT_EQ(m_form.imgSource()->width(), 705);
+
+    // The view shows it 705 wide; the frame (530, 120) 140 x 160 shrinks with it.
+    const double s = 705.0 / picture.width();
+    const double t = double(picture.height() * 705 / picture.width()) / picture.height();
+    EXPECT_EQ(Frame()->geometry(), QRect(QPoint(qRound(530 * s), qRound(120 * t)),
+                                         QPoint(qRound(670 * s) - 1, qRound(280 * t) - 1)));
+    const QImage view = m_form.imgSource()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage frame = Grab();
+    int differing = 0;
+    for (int y = 1; y < frame.height() - 1; ++y)
+        for (int x = 1; x < frame.width() - 1; ++x) {
+            const QColor a = frame.pixelColor(x, y);
+            const QColor b = view.pixelColor(Frame()->pos() + QPoint(x, y) - QPoint(1, 1));
+            differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                             std::abs(a.blue() - b.blue()) >
+                         30;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(*m_form.Pictures().FaceRecords()[0].Thumbnail, thumbnail);
+
+    // A drag of 10 screen pixels moves the cut by 10 / s picture pixels.
+    m_library.copies.clear();
+    Press({20, 20});
+    Move({30, 20});
+    Release({30, 20});
+    ASSERT_EQ(m_library.copies.size(), 1u);
+    EXPECT_EQ(m_library.copies[0], QRect(530 + qRound(10 / s), 120, 140, 160));
+}
+
 TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
     QPointer<ui::TfAbout> box = new ui::TfAbout();
     box->show();
@@ -278,9 +321,9 @@ TEST(WebPage, OpensTheInstalledHelpPage) {
     EXPECT_TRUE(fixtures::ReadFile(url.toLocalFile()).contains("(r)"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
-    // Without a browser a box says so and where the page is.
-    dialogs.browserStarts = false;
-    form.Action("ToolButton13")->trigger();
+    // The opener fails, at once or seconds later: a box says so and where the page is.
+    ASSERT_TRUE(dialogs.openFailed);
+    dialogs.openFailed();
     EXPECT_EQ(dialogs.messages, QStringList{"Hata|Web tarayıcısı başlatılamadı.\nYardım sayfası: " +
                                             url.toLocalFile()});
 }

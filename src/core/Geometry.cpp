@@ -75,6 +75,10 @@ QSize DisplaySize(QSize picture, QSize view) {
     return QSize(w, h);
 }
 
+bool FrameLeavesPicture(const facelib::TFacePosition& face, QSize picture) {
+    return !QRect(QPoint(0, 0), picture).contains(FrameOfFace(face));
+}
+
 QString FileNameOfPath(const QString& path) {
     return path.section(QLatin1Char('/'), -1);
 }

@@ -22,6 +22,10 @@ int Round(long long numerator, long long denominator);
 // Round(w * 8 / 10) above and below. Never clipped to the picture.
 QRect FrameOfFace(const facelib::TFacePosition& face);
 
+// Whether the frame of the face reaches past a picture of this size; the
+// thumbnail then has a white band where the frame lies outside.
+bool FrameLeavesPicture(const facelib::TFacePosition& face, QSize picture);
+
 // The face centre from which FrameOfFace gives back a frame at (left, top).
 QPoint CentreOfFrame(int faceWidth, int left, int top);
 

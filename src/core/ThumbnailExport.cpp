@@ -1,9 +1,11 @@
 #include "ThumbnailExport.h"
 
 #include <QDir>
+#include <QHash>
 
 #include "Geometry.h"
 #include "JpegEncoder.h"
+#include "OwnThumbnails.h"
 #include "ReplaceFile.h"
 
 namespace core {
@@ -21,21 +23,29 @@ bool SaveThumbnails(PictureList& pictures) {
     WindowPort& window = pictures.Window();
     const auto& records = pictures.FaceRecords();
     const int rows = window.RowCount();
+    // Which source each name written by this save came from: two pupils of
+    // the same file name from two folders must not share one thumbnail.
+    QHash<QString, QString> written;
     for (int i = 0; i < rows && i < static_cast<int>(records.size()); ++i) {
-        const QString fileName = QStringLiteral("(r)") + FileNameOfPath(records[i].SourcePath);
-        const QByteArray jpeg =
-            records[i].Thumbnail ? EncodeJpeg(*records[i].Thumbnail) : QByteArray();
+        const QString& source = records[i].SourcePath;
+        const QString fileName = ThumbnailName(source);
         QString failure;
-        if (jpeg.isEmpty())
-            failure = QStringLiteral("JPEG kodlanamadı");
-        else
-            failure = ReplaceFile(fileName, jpeg);
+        if (written.contains(fileName)) {
+            failure = QStringLiteral("aynı adla iki resim var: ") + written.value(fileName) +
+                      QStringLiteral(" ve ") + source;
+        } else {
+            const QByteArray jpeg =
+                records[i].Thumbnail ? EncodeJpeg(*records[i].Thumbnail) : QByteArray();
+            failure =
+                jpeg.isEmpty() ? QStringLiteral("JPEG kodlanamadı") : ReplaceFile(fileName, jpeg);
+        }
         if (!failure.isEmpty()) {
             window.ShowMessage(QStringLiteral("Hata"),
                                FullPath(fileName) + QStringLiteral(" dosyası kaydedilemedi: ") +
                                    failure + QLatin1Char('.'));
             return false;
         }
+        written.insert(fileName, source);
         window.AppendLog(fileName + QStringLiteral(" Kaydedildi..."));
     }
     return true;

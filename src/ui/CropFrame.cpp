@@ -15,7 +15,20 @@ CropFrame::CropFrame(core::PictureList& pictures, PictureView& view, QWidget* pa
     // Moves arrive without a button too, so a drag is followed whatever the
     // buttons say until it ends.
     setMouseTracking(true);
-    setGeometry(8, 8, 109, 124);
+    m_bounds = QRect(8, 8, 109, 124);
+    setGeometry(m_bounds);
+    connect(&m_view, &PictureView::displayChanged, this, &CropFrame::Place);
+}
+
+void CropFrame::SetBounds(const QRect& bounds) {
+    m_bounds = bounds;
+    Place();
+    show();
+}
+
+void CropFrame::Place() {
+    setGeometry(m_view.OnScreen(m_bounds));
+    update();
 }
 
 void CropFrame::paintEvent(QPaintEvent*) {
@@ -26,8 +39,9 @@ void CropFrame::paintEvent(QPaintEvent*) {
 }
 
 void CropFrame::DrawPictureBeneath(QPainter& painter) {
-    // The picture view sits at (1, 1) in the same panel.
-    painter.drawImage(QPoint(1 - x(), 1 - y()), m_view.Picture());
+    // The picture view sits at (1, 1) in the same panel; drawn as it draws
+    // it, so both show the same picture at the same place and scale.
+    m_view.DrawPicture(painter, QPoint(1 - x(), 1 - y()));
 }
 
 void CropFrame::DrawOutline(QPainter& painter) {
@@ -57,10 +71,11 @@ void CropFrame::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (!m_pictures.SelectedRecord() || !Counts(event)) return;
-    const QPoint moved = pos() + event->position().toPoint() - m_dragStart;
-    const QPoint limited = core::LimitDraggedFrame(moved, size(), m_view.size());
-    move(limited);
-    update();
+    const QPoint moved =
+        m_bounds.topLeft() + m_view.InPicture(event->position().toPoint() - m_dragStart);
+    const QPoint limited = core::LimitDraggedFrame(moved, m_bounds.size(), m_view.SizeInPicture());
+    m_bounds.moveTopLeft(limited);
+    Place();
     core::MoveFrame(m_pictures, limited.x(), limited.y());
 }
 

@@ -10,12 +10,9 @@
 #include <QStandardPaths>
 #include <memory>
 
+#include "TurkishFileColumns.h"
+
 namespace ui {
-namespace {
-
-constexpr int kBrowserWaitMs = 2000;
-
-}  // namespace
 
 QStringList PictureFilePatterns() {
     // Phones write IMG_0001.JPG; the filter must not depend on letter case.
@@ -37,6 +34,7 @@ QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {
     dialog->setNameFilter(
         QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
     dialog->setSizeGripEnabled(true);
+    dialog->setProxyModel(new TurkishFileColumns(dialog));
     if (!preselected.isEmpty()) dialog->selectFile(preselected);
     return dialog;
 }
@@ -64,22 +62,34 @@ bool QtDialogs::ConfirmExit(QWidget*) {
     return box.clickedButton() == yes;
 }
 
-bool QtDialogs::OpenUrl(const QUrl& url) {
+void QtDialogs::OpenUrl(const QUrl& url, std::function<void()> failed) {
+    OpenInBrowser(url, std::move(failed));
+}
+
+void OpenInBrowser(const QUrl& url, std::function<void()> failed) {
     // QDesktopServices reports success as soon as xdg-open has started, also
-    // when it then finds no browser; only its exit status tells.
+    // when it then finds no browser; only its exit status tells, and that can
+    // take seconds, so it is watched while the window goes on.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
-    auto* process = new QProcess(QCoreApplication::instance());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
-    if (!process->waitForStarted()) {
-        delete process;
-        return false;
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url)) failed();
+        return;
     }
-    // Without a desktop, xdg-open runs the browser itself and returns only
-    // when it closes: still running after a while means it started.
-    if (!process->waitForFinished(kBrowserWaitMs)) return true;
-    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    auto* process = new QProcess(QCoreApplication::instance());
+    // A browser that xdg-open runs itself may write for hours: nothing is kept.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         failed();
+                         process->deleteLater();
+                     });
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class QWidget;
 class QFileDialog;
@@ -19,8 +20,9 @@ public:
     virtual QStringList ChoosePictures(QWidget* parent, const QString& preselected) = 0;
     virtual void Message(QWidget* parent, const QString& caption, const QString& text) = 0;
     virtual bool ConfirmExit(QWidget* parent) = 0;
-    // Whether a browser could be started for it.
-    virtual bool OpenUrl(const QUrl& url) = 0;
+    // Asks the desktop to show url and returns at once; failed runs when
+    // that did not succeed, however late it turns out.
+    virtual void OpenUrl(const QUrl& url, std::function<void()> failed) = 0;
 };
 
 // The real ones.
@@ -29,8 +31,12 @@ public:
     QStringList ChoosePictures(QWidget* parent, const QString& preselected) override;
     void Message(QWidget* parent, const QString& caption, const QString& text) override;
     bool ConfirmExit(QWidget* parent) override;
-    bool OpenUrl(const QUrl& url) override;
+    void OpenUrl(const QUrl& url, std::function<void()> failed) override;
 };
+
+// Hands url to the desktop's opener and watches it without waiting; failed
+// runs if it cannot be started or ends unsuccessfully.
+void OpenInBrowser(const QUrl& url, std::function<void()> failed);
 
 // The open dialog as the open command shows it: several existing picture
 // files, one filter, resizable, the previous choice's first file filled in.

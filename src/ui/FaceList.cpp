@@ -1,48 +1,10 @@
 #include "FaceList.h"
 
-#include <QPainter>
-#include <QStyle>
-#include <QStyledItemDelegate>
+#include "Geometry.h"
+#include "ThumbnailDelegate.h"
 
 namespace ui {
 namespace {
-
-// Draws a row's thumbnail at (16, 8) and, on the focused row, the focus
-// rectangle; no background, highlight or text.
-class ThumbnailDelegate : public QStyledItemDelegate {
-public:
-    explicit ThumbnailDelegate(FaceList* list) : QStyledItemDelegate(list), m_list(list) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        DrawThumbnail(*painter, option.rect, index.row());
-        if (option.state & QStyle::State_HasFocus) DrawFocus(*painter, option);
-    }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(m_list->viewport()->width(), m_list->RowHeight());
-    }
-
-private:
-    void DrawThumbnail(QPainter& painter, const QRect& row, int index) const {
-        if (const QImage* thumbnail = m_list->Thumbnail(index))
-            painter.drawImage(row.topLeft() + QPoint(16, 8), *thumbnail);
-    }
-    // A dotted rectangle around the whole row, drawn whenever the list has
-    // the keyboard focus: styles draw theirs only after Tab, and the user
-    // must see whose photo is being cut after a click or an arrow key too.
-    void DrawFocus(QPainter& painter, const QStyleOptionViewItem& option) const {
-        QPen pen(option.palette.color(QPalette::Text), 1);
-        pen.setCosmetic(true);
-        pen.setDashPattern({1, 1});
-        painter.save();
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
-        painter.restore();
-    }
-
-    FaceList* m_list;
-};
 
 // Case folding as a Turkish reader expects it: I and ı are one letter, İ and
 // i another.
@@ -75,12 +37,25 @@ void FaceList::SetRowHeight(int height) {
     doItemsLayout();
 }
 
-void FaceList::SetThumbnailSource(std::function<const QImage*(int)> source) {
-    m_thumbnails = std::move(source);
+void FaceList::ShowRowsOf(const core::PictureList& pictures) {
+    m_pictures = &pictures;
+}
+
+const core::TFaceRecord* FaceList::Record(int row) const {
+    if (!m_pictures || row < 0 || row >= static_cast<int>(m_pictures->FaceRecords().size()))
+        return nullptr;
+    return &m_pictures->FaceRecords()[row];
 }
 
 const QImage* FaceList::Thumbnail(int row) const {
-    return m_thumbnails ? m_thumbnails(row) : nullptr;
+    const core::TFaceRecord* record = Record(row);
+    return record && record->Thumbnail ? &*record->Thumbnail : nullptr;
+}
+
+bool FaceList::FrameLeavesPicture(int row) const {
+    const core::TFaceRecord* record = Record(row);
+    return record && record->Thumbnail && record->ScaledBitmap &&
+           core::FrameLeavesPicture(record->FacePosition, record->ScaledBitmap->size());
 }
 
 void FaceList::SelectFromProgram(int row) {

@@ -2,14 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <functional>
 
-class QImage;
+#include "PictureList.h"
 
 namespace ui {
 
-// lbFaceList: one fixed-height row per picture showing only its thumbnail.
-// The rows' texts (file names) stay invisible and serve the keyboard search.
+// lbFaceList: one fixed-height row per picture showing its thumbnail. The
+// rows' texts (file names) are drawn nowhere; they are the rows' tooltips and
+// serve the keyboard search.
 class FaceList : public QListWidget {
     Q_OBJECT
 public:
@@ -19,9 +19,12 @@ public:
 
     void SetRowHeight(int height);
     int RowHeight() const { return m_rowHeight; }
-    // Where row i's thumbnail comes from.
-    void SetThumbnailSource(std::function<const QImage*(int)> source);
+    // Row i shows entry i of these pictures.
+    void ShowRowsOf(const core::PictureList& pictures);
     const QImage* Thumbnail(int row) const;
+    // Whether row i's frame reaches past its picture, so its thumbnail has a
+    // white band.
+    bool FrameLeavesPicture(int row) const;
     // Changes made by the program, never counted as the user's selection.
     void SelectFromProgram(int row);
     void RemoveRowFromProgram(int row);
@@ -35,7 +38,9 @@ protected:
     void keyboardSearch(const QString& text) override;
 
 private:
-    std::function<const QImage*(int)> m_thumbnails;
+    const core::TFaceRecord* Record(int row) const;
+
+    const core::PictureList* m_pictures = nullptr;
     int m_rowHeight = 144;
     bool m_programSelecting = false;
     QString m_prefix;

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSessionManager>
 #include <QToolBar>
@@ -18,6 +19,7 @@
 #include "FaceList.h"
 #include "FrameAdjustment.h"
 #include "Intake.h"
+#include "OwnThumbnails.h"
 #include "PictureView.h"
 #include "ThumbnailExport.h"
 
@@ -32,9 +34,6 @@ constexpr int kLogHeight = 99;
 constexpr int kProgressWidth = 220;
 // Client area at start: a 705-pixel picture view beside the face list panel.
 constexpr QSize kInitialClientSize(707 + kFaceListPanelWidth, kToolPanelHeight + 598);
-// The longest choice taken in one go, counted as ChoiceLength counts it; a
-// longer one is ignored.
-constexpr int kMaxChoiceLength = 65519;
 
 QFrame* RaisedPanel(QWidget* parent, const char* name) {
     auto* panel = new QFrame(parent);
@@ -42,14 +41,6 @@ QFrame* RaisedPanel(QWidget* parent, const char* name) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     return panel;
-}
-
-// A choice's length: the folder, then each name, each ended by a NUL, and a
-// final NUL.
-qsizetype ChoiceLength(const QStringList& paths) {
-    qsizetype length = QFileInfo(paths.first()).absolutePath().size() + 2;
-    for (const QString& path : paths) length += QFileInfo(path).fileName().size() + 1;
-    return length;
 }
 
 QString HelpPage() {
@@ -224,12 +215,7 @@ void TMainForm::BuildPanels() {
     m_logMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     m_lbFaceList = new FaceList(m_pnlFaceList);
-    m_lbFaceList->SetThumbnailSource([this](int row) -> const QImage* {
-        const auto& records = m_pictures->FaceRecords();
-        if (row < 0 || row >= static_cast<int>(records.size()) || !records[row].Thumbnail)
-            return nullptr;
-        return &*records[row].Thumbnail;
-    });
+    m_lbFaceList->ShowRowsOf(*m_pictures);
     connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
 
     // Over the toolbar's empty right end, and a child of the window itself, so
@@ -285,11 +271,12 @@ void TMainForm::PlaceBatchProgress() {
 // --- commands ---
 
 void TMainForm::EnrollPictures1Click() {
-    const QStringList paths = m_dialogs.ChoosePictures(this, m_previousFirstFile);
-    if (paths.isEmpty() || ChoiceLength(paths) > kMaxChoiceLength) return;
-    m_previousFirstFile = paths.first();
+    const QStringList chosen = m_dialogs.ChoosePictures(this, m_previousFirstFile);
+    if (chosen.isEmpty()) return;
+    m_previousFirstFile = chosen.first();
     // Export writes next to the pictures last chosen.
-    QDir::setCurrent(QFileInfo(paths.first()).absolutePath());
+    QDir::setCurrent(QFileInfo(chosen.first()).absolutePath());
+    const QStringList paths = core::WithoutOwnThumbnails(chosen, *this);
     m_batchRunning = true;
     core::EnrollPictures(*m_pictures, paths);
     m_batchRunning = false;
@@ -332,10 +319,13 @@ void TMainForm::About1Click() {
 
 void TMainForm::ToolButton13Click() {
     const QString page = HelpPage();
-    if (!m_dialogs.OpenUrl(QUrl::fromLocalFile(page)))
-        m_dialogs.Message(this, QStringLiteral("Hata"),
-                          QStringLiteral("Web tarayıcısı başlatılamadı.\nYardım sayfası: ") +
-                              QDir::toNativeSeparators(page));
+    m_dialogs.OpenUrl(QUrl::fromLocalFile(page), [self = QPointer<TMainForm>(this), page] {
+        if (self)
+            self->m_dialogs.Message(
+                self, QStringLiteral("Hata"),
+                QStringLiteral("Web tarayıcısı başlatılamadı.\nYardım sayfası: ") +
+                    QDir::toNativeSeparators(page));
+    });
 }
 
 void TMainForm::Exit1Click() {
@@ -372,7 +362,12 @@ bool TMainForm::ConfirmedClose() {
 }
 
 void TMainForm::CommitData(QSessionManager& manager) {
-    if (!manager.allowsInteraction()) return;
+    // No questions allowed: the session ends as on "yes", and the close that
+    // follows must not ask either, or the logoff waits for it.
+    if (!manager.allowsInteraction()) {
+        ConfirmedClose();
+        return;
+    }
     if (!SessionMayEnd()) manager.cancel();
     manager.release();
 }
@@ -392,21 +387,18 @@ QSize TMainForm::PictureViewSize() const {
 
 void TMainForm::ShowPicture(const QImage& picture) {
     m_imgSource->SetPicture(picture);
-    m_paintBox1->update();
 }
 
 void TMainForm::ClearPicture() {
     m_imgSource->ClearPicture();
-    m_paintBox1->update();
 }
 
 QRect TMainForm::FrameBounds() const {
-    return m_paintBox1->geometry();
+    return m_paintBox1->Bounds();
 }
 
 void TMainForm::SetFrameBounds(const QRect& bounds) {
-    m_paintBox1->setGeometry(bounds);
-    m_paintBox1->update();
+    m_paintBox1->SetBounds(bounds);
 }
 
 void TMainForm::HideFrame() {

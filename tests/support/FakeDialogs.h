@@ -28,8 +28,12 @@ public:
         ++exitQuestions;
         return exitAnswers.isEmpty() ? false : exitAnswers.takeFirst();
     }
-    bool OpenUrl(const QUrl& url) override {
+    // The opener's failure, to be reported as late as a test likes.
+    std::function<void()> openFailed;
+
+    void OpenUrl(const QUrl& url, std::function<void()> failed) override {
         opened << url;
-        return browserStarts;
+        openFailed = failed;
+        if (!browserStarts) failed();
     }
 };
