@@ -506,7 +506,7 @@ TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatc
         } else {
             endSession();
         }
-        QTRY_VERIFY(!form.isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
         EXPECT_EQ(m_dialogs.exitQuestions, 0);
     }
 }
@@ -578,7 +578,8 @@ TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
         dialogs.OpenUrl(QUrl::fromLocalFile("/usr/share/vesika/yardim.html"), [&] { ++failures; });
         EXPECT_LT(returned.elapsed(), 1000);  // the window goes on meanwhile
         EXPECT_EQ(failures, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 10000);
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); }, 10000));
         EXPECT_EQ(failures, c.fails ? 1 : 0);
     }
     qputenv("PATH", path);
@@ -636,18 +637,18 @@ TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
     QListView* view = dialog->findChild<QListView*>("listView");
     ASSERT_TRUE(view);
     QStringList shown;
-    QTRY_VERIFY_WITH_TIMEOUT((shown =
-                                  [&] {
-                                      QStringList names;
-                                      QAbstractItemModel* model = view->model();
-                                      const QModelIndex root = view->rootIndex();
-                                      for (int r = 0; r < model->rowCount(root); ++r)
-                                          names << model->index(r, 0, root).data().toString();
-                                      names.sort();
-                                      return names;
-                                  }())
-                                     .size() == 4,
-                             5000);
+    // QTRY_ macros return silently under GoogleTest; a plain wait lets the checks run.
+    QTest::qWaitFor(
+        [&] {
+            shown.clear();
+            QAbstractItemModel* model = view->model();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r)
+                shown << model->index(r, 0, root).data().toString();
+            shown.sort();
+            return shown.size() == 4;
+        },
+        5000);
     EXPECT_EQ(shown, QStringList({"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg"}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->nameFilters(),
@@ -706,9 +707,11 @@ TEST_F(MainWindowTest, OpenDialog_SizeTypeAndDateColumnsInTurkish) {
                     cells << model->index(r, column, root).data().toString();
         return cells;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(row("a.jpg").size() == 3 && row("Sınıf 5-Ç").size() == 3, 5000);
+    QTest::qWaitFor([&] { return row("a.jpg").size() == 3 && row("Sınıf 5-Ç").size() == 3; });
     const QLocale turkish;
     const QStringList folder = row("Sınıf 5-Ç"), picture = row("a.jpg");
+    ASSERT_EQ(folder.size(), 3);
+    ASSERT_EQ(picture.size(), 3);
     EXPECT_EQ(folder[1], "Klasör");
     EXPECT_EQ(picture[0], turkish.formattedDataSize(QFileInfo(file).size()));
     EXPECT_EQ(picture[2], turkish.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
