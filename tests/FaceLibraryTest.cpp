@@ -325,7 +325,7 @@ QString Describe(const facelib::DetectionReport& report) {
                                   : c.verdict == Verdict::TooWide    ? "too wide"
                                                                      : "drawn";
             seen << QString("%1 w%2% f%3 %4")
-                        .arg(c.score, 0, 'f', 2)
+                        .arg(c.score, 0, 'f', 3)
                         .arg(100 * c.widthShare, 0, 'f', 0)
                         .arg(c.flatShare, 0, 'f', 3)
                         .arg(verdict);

@@ -127,15 +127,9 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
     // Channel-last RGB in [-1, 1].
     const int shape[] = {1, inputSize, inputSize, 3};
     cv::Mat input(4, shape, CV_32F);
-    float* in = input.ptr<float>();
-    for (int y = 0; y < inputSize; ++y) {
-        const cv::Vec3b* row = square.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < inputSize; ++x) {
-            *in++ = row[x][2] / 127.5f - 1.0f;
-            *in++ = row[x][1] / 127.5f - 1.0f;
-            *in++ = row[x][0] / 127.5f - 1.0f;
-        }
-    }
+    cv::cvtColor(square, square, cv::COLOR_BGR2RGB);
+    square.convertTo(cv::Mat(inputSize, inputSize, CV_32FC3, input.ptr<float>()), CV_32F, 1 / 127.5,
+                     -1.0);
 
     std::vector<cv::Mat> outputs;
     try {
