@@ -207,24 +207,22 @@ std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, Look look
     using Verdict = CandidateReport::Verdict;
     const double longerSide = std::max(bgr.cols, bgr.rows);
     const int margin = Margin(look);
-    auto check = [&](const Scored& f, Verdict* verdict) {
-        *verdict = Verdict::Kept;
+    auto check = [&](const Scored& f) {
         const bool tooWide = f.box.width > m_model.maxFaceShare * longerSide;
         const double flat = tooWide && !report ? 0 : FlatShare(bgr, f.keypoints);
-        if (tooWide)
-            *verdict = Verdict::TooWide;
-        else if (flat > kMaxFlatShare)
-            *verdict = Verdict::Drawn;
-        return CandidateReport{f.score, f.box.width / longerSide, flat, *verdict};
+        const Verdict verdict = tooWide                ? Verdict::TooWide
+                                : flat > kMaxFlatShare ? Verdict::Drawn
+                                                       : Verdict::Kept;
+        return CandidateReport{f.score, f.box.width / longerSide, flat, verdict};
     };
 
     double best = 0;
     std::optional<Scored> widest;
     for (const Scored& f : Run(bgr, margin, minScore, &best)) {
-        Verdict verdict;
-        const CandidateReport seen = check(f, &verdict);
+        const CandidateReport seen = check(f);
         if (report) report->candidates.push_back(seen);
-        if (verdict == Verdict::Kept && (!widest || f.box.width > widest->box.width)) widest = f;
+        if (seen.verdict == Verdict::Kept && (!widest || f.box.width > widest->box.width))
+            widest = f;
     }
     if (report) {
         report->minScore = minScore;
@@ -233,8 +231,7 @@ std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, Look look
         if (reportFloor < minScore)
             for (const Scored& f : Run(bgr, margin, reportFloor, nullptr)) {
                 if (f.score >= minScore) continue;
-                Verdict verdict;
-                CandidateReport seen = check(f, &verdict);
+                CandidateReport seen = check(f);
                 seen.verdict = Verdict::BelowScore;
                 report->candidates.push_back(seen);
             }
