@@ -471,8 +471,10 @@ TEST(FaceLibraryDetection, TiltedHeadIsStillFound) {
 TEST(FaceLibraryDetection, SmallGroupAndHardFacesFound_DrawingsAndAnimalsNot) {
     QTemporaryDir dir;
     std::vector<fixtures::DetectionCase> cases = fixtures::DetectionCases();
-    for (fixtures::DetectionCase& c : fixtures::HardRealFaces(dir.path()))
-        cases.push_back(std::move(c));
+    for (fixtures::DetectionCase& c : fixtures::HardRealFaces(dir.path())) {
+        EXPECT_FALSE(c.file.isEmpty()) << "convert did not make " << c.name.toStdString();
+        if (!c.file.isEmpty()) cases.push_back(std::move(c));
+    }
     if (cases.empty()) GTEST_SKIP() << "no shared photos and no openclipart-svg";
     OpenCvFaceLibrary library;
     ASSERT_EQ(library.Initialize({}), 0);

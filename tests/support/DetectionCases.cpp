@@ -126,22 +126,23 @@ std::optional<FaceAt> Moved(const std::optional<FaceAt>& face, double scale, dou
     return FaceAt{face->centerX * scale + x, face->centerY * scale + y, face->width * scale};
 }
 
-// convert run in the photos' folder with these arguments, writing name into
-// folder; a case without a picture when that fails.
-DetectionCase Converted(const QString& name, QStringList arguments, const QString& folder,
-                        const QString& file, std::optional<FaceAt> face) {
-    DetectionCase out;
+// convert run in the photos' folder with these arguments, writing file into
+// folder. Without the photo, no case; when convert fails, a case without a
+// picture or file, for the test to report.
+std::optional<DetectionCase> Converted(const QString& name, QStringList arguments,
+                                       const QString& folder, const QString& file,
+                                       std::optional<FaceAt> face) {
+    if (!face) return std::nullopt;
+    DetectionCase out{name, {}, face, {}};
     const QString path = folder + "/" + file;
     QProcess convert;
     convert.setWorkingDirectory(PhotosDir());
     convert.start("convert", arguments << path);
-    if (!convert.waitForFinished(60000) || convert.exitStatus() != QProcess::NormalExit ||
-        convert.exitCode() != 0 || !face)
-        return out;
-    out.name = name;
-    out.picture = QImage(path);
-    out.face = face;
-    out.file = path;
+    if (convert.waitForFinished(60000) && convert.exitStatus() == QProcess::NormalExit &&
+        convert.exitCode() == 0) {
+        out.picture = QImage(path);
+        if (!out.picture.isNull()) out.file = path;
+    }
     return out;
 }
 
@@ -151,7 +152,7 @@ std::vector<DetectionCase> HardRealFaces(const QString& folder) {
     const std::optional<FaceAt> obama = FaceInPhoto("fr_obama.jpg");
     const std::optional<FaceAt> biden = FaceInPhoto("fr_biden_tall.jpg");
     const std::optional<FaceAt> hopper = FaceInPhoto("grace_hopper_512x512.jpg");
-    std::vector<DetectionCase> all = {
+    const std::optional<DetectionCase> made[] = {
         Converted("soft grey close-up on a plain backdrop",
                   {"fr_obama.jpg", "-crop", "600x600+196+0", "+repage", "-colorspace", "Gray",
                    "-blur", "0x5"},
@@ -175,9 +176,9 @@ std::vector<DetectionCase> HardRealFaces(const QString& folder) {
                    "-blur", "0x3"},
                   folder, "tight.jpg", Moved(obama, 1, -311, -65)),
     };
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [](const DetectionCase& c) { return c.picture.isNull(); }),
-              all.end());
+    std::vector<DetectionCase> all;
+    for (const std::optional<DetectionCase>& c : made)
+        if (c) all.push_back(*c);
     return all;
 }
 

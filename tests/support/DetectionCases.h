@@ -32,7 +32,8 @@ std::vector<DetectionCase> DetectionCases();
 // for one look, made from the shared photos with ImageMagick's convert into
 // folder: a soft grey close-up, a dim grey portrait on a plain wall, a face
 // at about 4 % of a wide scene (twice) and a tight crop whose face fills
-// most of the picture. Empty without the shared photos.
+// most of the picture. Empty without the shared photos; a case whose file is
+// empty is one convert failed to make.
 std::vector<DetectionCase> HardRealFaces(const QString& folder);
 
 }  // namespace fixtures
