@@ -2,7 +2,7 @@
 // phone-like JPEG next to libjpeg-turbo decoding the same file at 1/4 scale,
 // a 40-file batch, resident memory per entry, start-up to the first painted
 // window, the Debian facedetect tool's time when it is installed, and the
-// detection time on real photos with and without a close-range face.
+// detection cost on portraits, hard and small faces and pictures without one.
 // A benchmark: it prints figures and asserts nothing.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +38,10 @@
 #include "PictureView.h"
 #include "TimingFaceLibrary.h"
 
+#ifdef VESIKA_DETECTION_CASES
+#include <opencv2/core/utility.hpp>
+#endif
+
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
 
@@ -52,12 +56,6 @@ double Ms(Clock::time_point since) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double P90(std::vector<double> v) {
@@ -215,73 +213,113 @@ double TimeProcess(const QString& program, const QStringList& args, int runs) {
 }
 
 #ifdef VESIKA_DETECTION_CASES
-// DetectFace on each picture scaled to the view, as the intake calls it. A
-// picture counts as having a close-range face when the close-range model
-// alone frames it; the others are where the long-range model has to look too.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// DetectFace on each picture scaled to the view, as the intake calls it, by
+// kind of picture: the shared portraits, where the first look should decide;
+// group photos, small faces and hard real faces; and pictures without a face
+// (landscapes, animals, drawings), where every look runs. The kind comes from
+// the photos' manifest and the cases, not from what a model found. CPU time
+// is the detecting thread's with OpenCV kept to that thread, so it is the
+// whole work and a busy machine cannot inflate it; wall time is beside it.
 void PrintDetectionTimes(int runs) {
-    std::vector<QImage> pictures;
+    enum Kind { kPortrait, kSmallOrGroup, kNoFace, kKinds };
+    const char* kindNames[kKinds] = {"portraits", "group, small and hard faces",
+                                     "no face (every look runs)"};
+    struct Picture {
+        QString path;
+        Kind kind;
+    };
+    QTemporaryDir dir;
+    std::vector<Picture> pictures;
+    auto add = [&](const QImage& image, Kind kind, QString path) {
+        if (path.isEmpty()) {
+            if (image.isNull()) return;
+            path = dir.filePath(QString("p%1.bmp").arg(pictures.size()));
+            image.convertToFormat(QImage::Format_RGB888).save(path);
+        }
+        pictures.push_back({path, kind});
+    };
     QStringList shared;
     for (const fixtures::Photo& photo : fixtures::Photos()) {
-        pictures.push_back(QImage(fixtures::PhotosDir() + "/" + photo.file));
         shared << photo.file;
+        if (photo.face == "partial") continue;  // a face mostly hidden: either outcome is right
+        add(QImage(fixtures::PhotosDir() + "/" + photo.file),
+            photo.face == "yes"  ? kPortrait
+            : photo.face == "no" ? kNoFace
+                                 : kSmallOrGroup,
+            {});
     }
     for (const fixtures::DetectionCase& c : fixtures::DetectionCases())
-        if (!shared.contains(c.name)) pictures.push_back(c.picture);
+        if (!shared.contains(c.name)) add(c.picture, c.face ? kSmallOrGroup : kNoFace, {});
+    for (const fixtures::DetectionCase& c : fixtures::HardRealFaces(dir.path()))
+        add(c.picture, kSmallOrGroup, c.file);
     if (pictures.empty()) {
-        std::printf("detection by kind of photo: no shared photos\n");
+        std::printf("detection by kind of picture: no shared photos\n");
         return;
     }
-    QTemporaryDir dir;
-    facelib::OpenCvOptions frontOnly;
-    frontOnly.backModelPath = dir.filePath("none.onnx");
-    facelib::OpenCvFaceLibrary library, front(frontOnly);
+
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    facelib::OpenCvFaceLibrary library;
     library.Initialize({});
-    front.Initialize({});
-    // Wall time, and the CPU time of all threads: the work done, which a busy
-    // machine cannot inflate; on an idle one the wall time is at most that.
-    std::vector<double> withFace, without, withFaceCpu, withoutCpu;
-    int index = 0;
-    for (const QImage& picture : pictures) {
-        if (picture.isNull()) continue;
-        const QString path = dir.filePath(QString("p%1.bmp").arg(index++));
-        picture.convertToFormat(QImage::Format_RGB888).save(path);
-        auto scaledCopy = [&](facelib::OpenCvFaceLibrary& lib) {
-            facelib::ImageHandle image = 0, scaled = 0;
-            lib.LoadImageFromFile(&image, path);
-            int w = 0, h = 0;
-            lib.GetImageWidth(image, &w);
-            lib.GetImageHeight(image, &h);
-            lib.CreateEmptyImage(&scaled);
-            lib.ResizeImage(image, core::FitRatio(w, h, QSize(705, 476)), scaled);
-            lib.FreeImage(image);
-            lib.SetFaceDetectionParameters(false, true, 384);
-            lib.SetFaceDetectionThreshold(5);
-            return scaled;
-        };
+    std::vector<double> wall[kKinds], cpu[kKinds];
+    QStringList lookNames;
+    std::vector<std::vector<int>> decidedBy(kKinds);  // per kind, per look; the last: none
+    int count[kKinds] = {};
+    for (const Picture& picture : pictures) {
+        facelib::ImageHandle image = 0, scaled = 0;
+        library.LoadImageFromFile(&image, picture.path);
+        int w = 0, h = 0;
+        library.GetImageWidth(image, &w);
+        library.GetImageHeight(image, &h);
+        library.CreateEmptyImage(&scaled);
+        library.ResizeImage(image, core::FitRatio(w, h, QSize(705, 476)), scaled);
+        library.FreeImage(image);
+        library.SetFaceDetectionParameters(false, true, 384);
+        library.SetFaceDetectionThreshold(5);
         facelib::TFacePosition face;
-        const facelib::ImageHandle probe = scaledCopy(front);
-        const bool closeRange = front.DetectFace(probe, &face) == 0;
-        front.FreeImage(probe);
-        const facelib::ImageHandle scaled = scaledCopy(library);
-        library.DetectFace(scaled, &face);  // the first run sets the network up
+        // Which look decided; this also sets the networks up before timing.
+        facelib::DetectionReport report;
+        library.DetectFace(scaled, &face, &report);
+        if (lookNames.empty())
+            for (const facelib::LookReport& look : report.looks) lookNames << look.name;
+        std::vector<int>& decided = decidedBy[picture.kind];
+        decided.resize(static_cast<size_t>(lookNames.size()) + 1);
+        ++decided[report.decidingLook < 0 ? lookNames.size() : report.decidingLook];
+        ++count[picture.kind];
         for (int i = 0; i < runs; ++i) {
-            const double cpuStart = ProcessCpuMs();
+            const double cpuStart = ThreadCpuMs();
             const auto start = Clock::now();
             library.DetectFace(scaled, &face);
-            (closeRange ? withFace : without).push_back(Ms(start));
-            (closeRange ? withFaceCpu : withoutCpu).push_back(ProcessCpuMs() - cpuStart);
+            wall[picture.kind].push_back(Ms(start));
+            cpu[picture.kind].push_back(ThreadCpuMs() - cpuStart);
         }
         library.FreeImage(scaled);
     }
-    std::printf("detection on real photos (%d runs each), median / p90, wall and CPU time:\n",
-                runs);
-    auto line = [](const char* label, const std::vector<double>& wall,
-                   const std::vector<double>& cpu, size_t photos) {
-        std::printf("  %-27s %6.2f / %6.2f ms wall, %6.2f / %6.2f ms CPU (%zu photos)\n", label,
-                    Median(wall), P90(wall), Median(cpu), P90(cpu), photos);
-    };
-    line("with a close-range face", withFace, withFaceCpu, withFace.size() / runs);
-    line("without (long-range looks)", without, withoutCpu, without.size() / runs);
+    cv::setNumThreads(threads);
+
+    std::printf(
+        "detection per picture (%d runs each), median / p90, CPU time on one thread and wall "
+        "time:\n",
+        runs);
+    for (int k = 0; k < kKinds; ++k) {
+        std::printf("  %-28s %6.2f / %6.2f ms CPU, %6.2f / %6.2f ms wall (%d pictures)\n",
+                    kindNames[k], Median(cpu[k]), P90(cpu[k]), Median(wall[k]), P90(wall[k]),
+                    count[k]);
+        QStringList decided;
+        for (size_t look = 0; look < decidedBy[k].size(); ++look)
+            if (decidedBy[k][look])
+                decided << QString("%1 %2")
+                               .arg(look < static_cast<size_t>(lookNames.size()) ? lookNames[look]
+                                                                                 : "no face")
+                               .arg(decidedBy[k][look]);
+        std::printf("    found by: %s\n", qPrintable(decided.join(", ")));
+    }
 }
 #endif
 

@@ -308,6 +308,67 @@ TEST_F(FaceLibraryTest, Handles_UnknownOnesFailAndFreedOnesAreGone) {
     EXPECT_NE(m_library.DetectFace(12345, &face), 0);
 }
 
+namespace {
+
+// What each look of the models saw, one look after the other; the look that
+// decided is starred. Each candidate: score, box width as a share of the
+// picture, flat share between eyes and mouth, verdict.
+QString Describe(const facelib::DetectionReport& report) {
+    using Verdict = facelib::CandidateReport::Verdict;
+    QStringList looks;
+    for (size_t i = 0; i < report.looks.size(); ++i) {
+        const facelib::LookReport& look = report.looks[i];
+        QStringList seen;
+        for (const facelib::CandidateReport& c : look.candidates) {
+            const char* verdict = c.verdict == Verdict::Kept         ? "kept"
+                                  : c.verdict == Verdict::BelowScore ? "low"
+                                  : c.verdict == Verdict::TooWide    ? "too wide"
+                                                                     : "drawn";
+            seen << QString("%1 w%2% f%3 %4")
+                        .arg(c.score, 0, 'f', 3)
+                        .arg(100 * c.widthShare, 0, 'f', 0)
+                        .arg(c.flatShare, 0, 'f', 3)
+                        .arg(verdict);
+        }
+        looks << QString("%1%2 (best %3)%4%5")
+                     .arg(static_cast<int>(i) == report.decidingLook ? "*" : "")
+                     .arg(look.name)
+                     .arg(look.bestScore, 0, 'f', 2)
+                     .arg(seen.isEmpty() ? "" : ": ")
+                     .arg(seen.join(", "));
+    }
+    return looks.join(" | ");
+}
+
+struct Detection {
+    bool found = false;
+    facelib::TFacePosition face{};
+    double ratio = 1;  // of the view to the picture
+    facelib::DetectionReport report;
+};
+
+// Detection as the program calls it: the picture first scaled to fit the
+// 705 x 476 view.
+Detection DetectInView(OpenCvFaceLibrary& library, const QString& path) {
+    Detection out;
+    ImageHandle image = 0, scaled = 0;
+    EXPECT_EQ(library.LoadImageFromFile(&image, path), 0) << path.toStdString();
+    int w = 0, h = 0;
+    library.GetImageWidth(image, &w);
+    library.GetImageHeight(image, &h);
+    out.ratio = core::FitRatio(w, h, QSize(705, 476));
+    library.CreateEmptyImage(&scaled);
+    library.ResizeImage(image, out.ratio, scaled);
+    library.FreeImage(image);
+    library.SetFaceDetectionParameters(false, true, 384);
+    library.SetFaceDetectionThreshold(5);
+    out.found = library.DetectFace(scaled, &out.face, &out.report) == 0;
+    library.FreeImage(scaled);
+    return out;
+}
+
+}  // namespace
+
 // Detection on the real photos, as the program calls it: the picture first
 // scaled to fit the 705 x 476 view.
 class PhotoDetection : public ::testing::TestWithParam<bool> {};
@@ -332,19 +393,11 @@ TEST_P(PhotoDetection, FindsFacesWhereTheReferenceDoesAndNoneElsewhere) {
         if (photo.face == "partial") continue;  // may or may not be found
         SCOPED_TRACE(photo.file.toStdString());
         const QString path = fixtures::PhotoAsJpegOrBmp(photo, dir.path());
-        ImageHandle image = 0, scaled = 0;
-        ASSERT_EQ(library.LoadImageFromFile(&image, path), 0);
-        int w = 0, h = 0;
-        library.GetImageWidth(image, &w);
-        library.GetImageHeight(image, &h);
-        library.CreateEmptyImage(&scaled);
-        library.ResizeImage(image, core::FitRatio(w, h, QSize(705, 476)), scaled);
-        library.FreeImage(image);
-        library.SetFaceDetectionParameters(false, true, 384);
-        library.SetFaceDetectionThreshold(5);
-        facelib::TFacePosition face;
-        const bool found = library.DetectFace(scaled, &face) == 0;
-        library.FreeImage(scaled);
+        const Detection seen = DetectInView(library, path);
+        const bool found = seen.found;
+        const facelib::TFacePosition& face = seen.face;
+        if (!cascade)
+            std::printf("%-26s %s\n", qPrintable(photo.file), qPrintable(Describe(seen.report)));
 
         if (photo.face == "no") {
             EXPECT_FALSE(found);
@@ -413,76 +466,50 @@ TEST(FaceLibraryDetection, TiltedHeadIsStillFound) {
     }
 }
 
-// Small faces, group photos and drawings, as the program calls detection: the
-// picture first scaled to fit the 705 x 476 view. Prints one line per case
-// with and without the long-range model.
-TEST(FaceLibraryDetection, SmallAndGroupFacesFound_DrawingsAndAnimalsNot) {
-    const std::vector<fixtures::DetectionCase> cases = fixtures::DetectionCases();
-    if (cases.empty()) GTEST_SKIP() << "no shared photos and no openclipart-svg";
+// Small faces, group photos, hard real faces, drawings and animals, as the
+// program calls detection. Prints what each look of the models saw.
+TEST(FaceLibraryDetection, SmallGroupAndHardFacesFound_DrawingsAndAnimalsNot) {
     QTemporaryDir dir;
-    facelib::OpenCvOptions frontOnly;
-    frontOnly.backModelPath = dir.filePath("no-model.onnx");
-    OpenCvFaceLibrary library, front(frontOnly);
+    std::vector<fixtures::DetectionCase> cases = fixtures::DetectionCases();
+    for (fixtures::DetectionCase& c : fixtures::HardRealFaces(dir.path())) {
+        EXPECT_FALSE(c.file.isEmpty()) << "convert did not make " << c.name.toStdString();
+        if (!c.file.isEmpty()) cases.push_back(std::move(c));
+    }
+    if (cases.empty()) GTEST_SKIP() << "no shared photos and no openclipart-svg";
+    OpenCvFaceLibrary library;
     ASSERT_EQ(library.Initialize({}), 0);
-    ASSERT_EQ(front.Initialize({}), 0);
     ASSERT_EQ(library.ActiveDetector(), facelib::Detector::BlazeFace);
 
-    struct Seen {
-        bool found;
-        double centreError, widthError;  // shares of the reference width
-    };
-    auto detect = [&](OpenCvFaceLibrary& lib, const QString& path,
-                      const std::optional<fixtures::FaceAt>& want) {
-        ImageHandle image = 0, scaled = 0;
-        EXPECT_EQ(lib.LoadImageFromFile(&image, path), 0);
-        int w = 0, h = 0;
-        lib.GetImageWidth(image, &w);
-        lib.GetImageHeight(image, &h);
-        const double ratio = core::FitRatio(w, h, QSize(705, 476));
-        lib.CreateEmptyImage(&scaled);
-        lib.ResizeImage(image, ratio, scaled);
-        lib.FreeImage(image);
-        lib.SetFaceDetectionParameters(false, true, 384);
-        lib.SetFaceDetectionThreshold(5);
-        facelib::TFacePosition face;
-        Seen seen{lib.DetectFace(scaled, &face) == 0, 0, 0};
-        lib.FreeImage(scaled);
-        if (seen.found && want) {
-            const double refWidth = want->width * ratio;
-            seen.centreError = std::hypot(face.CenterX - want->centerX * ratio,
-                                          face.CenterY - want->centerY * ratio) /
-                               refWidth;
-            seen.widthError = (face.FaceWidth - refWidth) / refWidth;
-        }
-        return seen;
-    };
-    auto describe = [](const Seen& s, bool wanted) {
-        if (!s.found) return QStringLiteral("not found");
-        if (!wanted) return QStringLiteral("FRAMED");
-        return QString("centre %1 %, width %2 %")
-            .arg(100 * s.centreError, 4, 'f', 1)
-            .arg(100 * s.widthError, 5, 'f', 1);
-    };
-
-    std::printf("%-56s | %-30s | %s\n", "case (wanted)", "close-range model only", "both models");
     for (const fixtures::DetectionCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QString path = dir.filePath("case.jpg");
-        ASSERT_TRUE(
-            fixtures::WriteFile(path, fixtures::MakeJpeg(c.picture, fixtures::Jpeg::Baseline, 90)));
-        const Seen before = detect(front, path, c.face);
-        const Seen after = detect(library, path, c.face);
-        std::printf("%-56s | %-30s | %s\n", qPrintable(c.name + (c.face ? " (face)" : " (none)")),
-                    qPrintable(describe(before, c.face.has_value())),
-                    qPrintable(describe(after, c.face.has_value())));
-        EXPECT_EQ(after.found, c.face.has_value());
-        if (after.found && c.face) {
-            EXPECT_LT(after.centreError, 0.10);
-            EXPECT_LT(std::abs(after.widthError), 0.20);
+        QString path = c.file;
+        if (path.isEmpty()) {
+            path = dir.filePath("case.jpg");
+            ASSERT_TRUE(fixtures::WriteFile(
+                path, fixtures::MakeJpeg(c.picture, fixtures::Jpeg::Baseline, 90)));
+        }
+        const Detection seen = DetectInView(library, path);
+        QString outcome = seen.found ? "FRAMED" : "not found";
+        double centreError = 0, widthError = 0;  // shares of the reference width
+        if (seen.found && c.face) {
+            const double refWidth = c.face->width * seen.ratio;
+            centreError = std::hypot(seen.face.CenterX - c.face->centerX * seen.ratio,
+                                     seen.face.CenterY - c.face->centerY * seen.ratio) /
+                          refWidth;
+            widthError = (seen.face.FaceWidth - refWidth) / refWidth;
+            outcome = QString("centre %1 %, width %2 %")
+                          .arg(100 * centreError, 0, 'f', 1)
+                          .arg(100 * widthError, 0, 'f', 1);
+        }
+        std::printf("%-50s %-28s %s\n", qPrintable(c.name + (c.face ? " (face)" : " (none)")),
+                    qPrintable(outcome), qPrintable(Describe(seen.report)));
+        EXPECT_EQ(seen.found, c.face.has_value());
+        if (seen.found && c.face) {
+            EXPECT_LT(centreError, 0.10);
+            EXPECT_LT(std::abs(widthError), 0.20);
         }
     }
     EXPECT_EQ(library.LiveImageCount(), 0);
-    EXPECT_EQ(front.LiveImageCount(), 0);
 }
 
 TEST(FaceLibraryDetection, OnePixelWidePictureIsSearchedInLittleMemory) {

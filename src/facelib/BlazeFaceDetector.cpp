@@ -11,19 +11,8 @@ namespace {
 
 constexpr int kValuesPerAnchor = 16;
 constexpr float kMergeOverlap = 0.3f;
-// The second look's margin on each side, as a share of the input square.
-constexpr double kSecondLookMargin = 24.0 / 256.0;
-// Faces below this score are not wanted even as a partner in the other look.
-constexpr double kPartnerFloor = 0.5;
-
-// A drawing fills a face with flat colour; a photographed face has grain and
-// shading everywhere, even after JPEG at low quality (at most 3 % of such
-// pixels on the photos we checked, at least 22 % on clip art saved as JPEG).
-constexpr double kMaxFlatShare = 0.15;
-constexpr int kFlatSpread = 2;
-// Skin blown out to white by a flash or a bright window is flat in a photo
-// too; only flat colour below this counts as drawn.
-constexpr int kBlownOut = 250;
+// The margin of a look with one on each side, as a share of the input square.
+constexpr double kLookMargin = 24.0 / 256.0;
 
 struct Candidate {
     float score;
@@ -82,25 +71,6 @@ std::vector<Candidate> MergeOverlapping(std::vector<Candidate> candidates) {
     return merged;
 }
 
-// Share of the box's pixels whose 3 x 3 neighbourhood is one flat colour
-// other than white.
-double FlatShare(const cv::Mat& bgr, const cv::Rect2d& box) {
-    const cv::Rect inside = cv::Rect(box) & cv::Rect(0, 0, bgr.cols, bgr.rows);
-    if (inside.width < 3 || inside.height < 3) return 0;
-    const cv::Mat region = bgr(inside);
-    const cv::Mat kernel = cv::Mat::ones(3, 3, CV_8U);
-    cv::Mat highest, lowest;
-    cv::dilate(region, highest, kernel);
-    cv::erode(region, lowest, kernel);
-    std::vector<cv::Mat> spread, channels;
-    cv::split(highest - lowest, spread);
-    cv::split(region, channels);
-    const cv::Mat widest = cv::max(cv::max(spread[0], spread[1]), spread[2]);
-    const cv::Mat darkest = cv::min(cv::min(channels[0], channels[1]), channels[2]);
-    return static_cast<double>(cv::countNonZero((widest <= kFlatSpread) & (darkest < kBlownOut))) /
-           static_cast<double>(widest.total());
-}
-
 }  // namespace
 
 struct BlazeFaceDetector::Net {
@@ -111,8 +81,9 @@ struct BlazeFaceDetector::Net {
 BlazeFaceDetector::BlazeFaceDetector(const BlazeFaceModel& model) : m_model(model) {}
 BlazeFaceDetector::~BlazeFaceDetector() = default;
 
-int BlazeFaceDetector::SecondLookMargin() const {
-    return static_cast<int>(std::lround(kSecondLookMargin * m_model.inputSize));
+int BlazeFaceDetector::Margin(Look look) const {
+    if (look == Look::Plain) return 0;
+    return static_cast<int>(std::lround(kLookMargin * m_model.inputSize));
 }
 
 bool BlazeFaceDetector::Load(const QString& modelPath) {
@@ -140,7 +111,7 @@ bool BlazeFaceDetector::Loaded() const {
 }
 
 std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr, int margin,
-                                                              double minScore) {
+                                                              double minScore, double* bestScore) {
     // The picture goes into the square input at (margin, margin), its longer
     // side filling what the margins leave; the rest stays black.
     const int inputSize = m_model.inputSize;
@@ -156,15 +127,9 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
     // Channel-last RGB in [-1, 1].
     const int shape[] = {1, inputSize, inputSize, 3};
     cv::Mat input(4, shape, CV_32F);
-    float* in = input.ptr<float>();
-    for (int y = 0; y < inputSize; ++y) {
-        const cv::Vec3b* row = square.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < inputSize; ++x) {
-            *in++ = row[x][2] / 127.5f - 1.0f;
-            *in++ = row[x][1] / 127.5f - 1.0f;
-            *in++ = row[x][0] / 127.5f - 1.0f;
-        }
-    }
+    cv::cvtColor(square, square, cv::COLOR_BGR2RGB);
+    square.convertTo(cv::Mat(inputSize, inputSize, CV_32FC3, input.ptr<float>()), CV_32F, 1 / 127.5,
+                     -1.0);
 
     std::vector<cv::Mat> outputs;
     try {
@@ -188,6 +153,7 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
         const float* r = boxes->ptr<float>();
         for (size_t a = 0; a < anchors; ++a) {
             const float score = Sigmoid(s[a]);
+            if (bestScore) *bestScore = std::max(*bestScore, static_cast<double>(score));
             if (score < minScore) continue;
             const int cell = static_cast<int>(a) / layer.perCell;
             const float ax = (cell % layer.cells + 0.5f) / layer.cells;
@@ -228,56 +194,50 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
         found.box = cv::Rect2d(corner.x, corner.y, c.box[2] * inputSize / scale,
                                c.box[3] * inputSize / scale);
         found.score = c.score;
+        // Keypoint 3 is the centre of the mouth.
+        found.keypoints = {e1, e2, toPixels(c.keypoints[6], c.keypoints[7])};
         faces.push_back(found);
     }
     return faces;
 }
 
-std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::ConfirmedInBothLooks(const cv::Mat& bgr,
-                                                                               double minScore) {
-    const double floor = std::min(kPartnerFloor, minScore);
-    const int margin = SecondLookMargin();
-    const std::vector<Scored> first = Run(bgr, 0, floor);
-    // The second look costs as much as the first; it is needed only to
-    // confirm a face the first look already scores high enough.
-    if (std::none_of(first.begin(), first.end(),
-                     [&](const Scored& f) { return f.score >= minScore; }))
-        return {};
-    const std::vector<Scored> second = Run(bgr, margin, floor);
-    std::vector<Scored> confirmed;
-    for (const Scored& a : first) {
-        if (a.score < minScore) continue;
-        double partner = 0;
-        for (const Scored& b : second)
-            if (Overlap(a.box, b.box) > kMergeOverlap) partner = std::max(partner, b.score);
-        if ((a.score + partner) / 2 >= minScore) confirmed.push_back(a);
-    }
-    return confirmed;
-}
-
-std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, double minScore) {
+std::optional<FoundFace> BlazeFaceDetector::Detect(const cv::Mat& bgr, Look look, double minScore,
+                                                   LookReport* report, double reportFloor) {
     if (!m_net || bgr.empty()) return std::nullopt;
-    const double widest = m_model.maxFaceShare * std::max(bgr.cols, bgr.rows);
-    auto widestPhotographed = [&](std::vector<Scored> faces) -> std::optional<FoundFace> {
-        faces.erase(std::remove_if(faces.begin(), faces.end(),
-                                   [&](const Scored& f) {
-                                       return f.box.width > widest ||
-                                              FlatShare(bgr, f.box) > kMaxFlatShare;
-                                   }),
-                    faces.end());
-        if (faces.empty()) return std::nullopt;
-        return std::max_element(
-                   faces.begin(), faces.end(),
-                   [](const Scored& a, const Scored& b) { return a.box.width < b.box.width; })
-            ->face;
+    using Verdict = CandidateReport::Verdict;
+    const double longerSide = std::max(bgr.cols, bgr.rows);
+    const int margin = Margin(look);
+    auto check = [&](const Scored& f) {
+        const bool tooWide = f.box.width > m_model.maxFaceShare * longerSide;
+        const double flat = tooWide && !report ? 0 : FlatShare(bgr, f.keypoints);
+        const Verdict verdict = tooWide                ? Verdict::TooWide
+                                : flat > kMaxFlatShare ? Verdict::Drawn
+                                                       : Verdict::Kept;
+        return CandidateReport{f.score, f.box.width / longerSide, flat, verdict};
     };
-    if (m_model.confirmInBothLooks) return widestPhotographed(ConfirmedInBothLooks(bgr, minScore));
-    // A face cut by the picture's edge scores low when it also touches the
-    // input's edge; a second look with a margin gives it the context it lacks.
-    const int margin = SecondLookMargin();
-    for (int look : {0, margin})
-        if (auto face = widestPhotographed(Run(bgr, look, minScore))) return face;
-    return std::nullopt;
+
+    double best = 0;
+    std::optional<Scored> widest;
+    for (const Scored& f : Run(bgr, margin, minScore, &best)) {
+        const CandidateReport seen = check(f);
+        if (report) report->candidates.push_back(seen);
+        if (seen.verdict == Verdict::Kept && (!widest || f.box.width > widest->box.width))
+            widest = f;
+    }
+    if (report) {
+        report->minScore = minScore;
+        report->bestScore = best;
+        // What came close, measured by a look that keeps less certain faces too.
+        if (reportFloor < minScore)
+            for (const Scored& f : Run(bgr, margin, reportFloor, nullptr)) {
+                if (f.score >= minScore) continue;
+                CandidateReport seen = check(f);
+                seen.verdict = Verdict::BelowScore;
+                report->candidates.push_back(seen);
+            }
+    }
+    if (!widest) return std::nullopt;
+    return widest->face;
 }
 
 }  // namespace facelib

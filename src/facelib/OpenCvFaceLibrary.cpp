@@ -9,7 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "BlazeFaceDetector.h"
+#include "BlazeFaceSearch.h"
 #include "CascadeDetector.h"
 #include "ImageDecoder.h"
 #include "SystemFiles.h"
@@ -76,8 +76,7 @@ struct OpenCvFaceLibrary::Impl {
     std::unordered_map<ImageHandle, Image> images;
     ImageHandle nextHandle = 1;
     bool initialized = false;
-    BlazeFaceDetector frontModel{kShortRangeModel};
-    BlazeFaceDetector backModel{kLongRangeModel};
+    BlazeFaceSearch blazeFace;
     CascadeDetector cascade;
     Detector detector = Detector::None;
     int internalWidth = 384;
@@ -122,9 +121,9 @@ Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
         for (const QString& path : paths)
             if (model.Load(path)) return;
     };
-    loadFirst(m_impl->frontModel, frontPaths);
-    loadFirst(m_impl->backModel, backPaths);
-    if (m_impl->frontModel.Loaded() || m_impl->backModel.Loaded()) {
+    loadFirst(m_impl->blazeFace.CloseRange(), frontPaths);
+    loadFirst(m_impl->blazeFace.LongRange(), backPaths);
+    if (m_impl->blazeFace.Loaded()) {
         m_impl->detector = Detector::BlazeFace;
         return kOk;
     }
@@ -271,6 +270,11 @@ Status OpenCvFaceLibrary::SetFaceDetectionThreshold(int threshold) {
 }
 
 Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position) {
+    return DetectFace(image, position, nullptr);
+}
+
+Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
+                                     DetectionReport* report) {
     cv::Mat* m = m_impl->Pixels(image);
     if (!m || !position) return kBadHandle;
     if (m->empty()) return kNoFace;
@@ -287,11 +291,8 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position)
 
     std::optional<FoundFace> face;
     if (m_impl->detector == Detector::BlazeFace) {
-        // Close-range first: it frames portraits; the long-range model looks
-        // only where it found nothing.
         const double minScore = std::clamp(0.5 + 0.05 * m_impl->threshold, 0.0, 0.999);
-        face = m_impl->frontModel.Detect(searched, minScore);
-        if (!face) face = m_impl->backModel.Detect(searched, minScore);
+        face = m_impl->blazeFace.Find(searched, minScore, report);
     } else if (m_impl->detector == Detector::LbpCascade) {
         face = m_impl->cascade.Detect(searched, m_impl->threshold);
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DetectionReport.h"
 #include "FaceLibrary.h"
 
 namespace facelib {
@@ -42,6 +43,9 @@ public:
     Status SetFaceDetectionThreshold(int threshold) override;
     Status DetectFace(ImageHandle image, TFacePosition* position) override;
     int LiveImageCount() const override;
+
+    // DetectFace that also tells what each look of the models saw.
+    Status DetectFace(ImageHandle image, TFacePosition* position, DetectionReport* report);
 
     // LoadImageFromFile on the file's content.
     Status LoadImageFromBytes(ImageHandle* image, const QByteArray& bytes);

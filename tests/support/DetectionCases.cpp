@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <algorithm>
 
 #include "Fixtures.h"
@@ -109,7 +111,76 @@ DetectionCase ClipArt(const QString& path, const QString& name) {
     return out;
 }
 
+// The reference face in pixels of the photo as stored.
+std::optional<FaceAt> FaceInPhoto(const QString& file) {
+    const std::optional<FaceAt> ref = ReferenceFace(file);
+    const QSize size = QImageReader(PhotosDir() + "/" + file).size();
+    if (!ref || size.isEmpty()) return std::nullopt;
+    const double r = std::min(705.4 / size.width(), 476.4 / size.height());
+    return FaceAt{ref->centerX / r, ref->centerY / r, ref->width / r};
+}
+
+// The face after the photo was scaled by scale and its corner put at (x, y).
+std::optional<FaceAt> Moved(const std::optional<FaceAt>& face, double scale, double x, double y) {
+    if (!face) return std::nullopt;
+    return FaceAt{face->centerX * scale + x, face->centerY * scale + y, face->width * scale};
+}
+
+// convert run in the photos' folder with these arguments, writing file into
+// folder. Without the photo, no case; when convert fails, a case without a
+// picture or file, for the test to report.
+std::optional<DetectionCase> Converted(const QString& name, QStringList arguments,
+                                       const QString& folder, const QString& file,
+                                       std::optional<FaceAt> face) {
+    if (!face) return std::nullopt;
+    DetectionCase out{name, {}, face, {}};
+    const QString path = folder + "/" + file;
+    QProcess convert;
+    convert.setWorkingDirectory(PhotosDir());
+    convert.start("convert", arguments << path);
+    if (convert.waitForFinished(60000) && convert.exitStatus() == QProcess::NormalExit &&
+        convert.exitCode() == 0) {
+        out.picture = QImage(path);
+        if (!out.picture.isNull()) out.file = path;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<DetectionCase> HardRealFaces(const QString& folder) {
+    const std::optional<FaceAt> obama = FaceInPhoto("fr_obama.jpg");
+    const std::optional<FaceAt> biden = FaceInPhoto("fr_biden_tall.jpg");
+    const std::optional<FaceAt> hopper = FaceInPhoto("grace_hopper_512x512.jpg");
+    const std::optional<DetectionCase> made[] = {
+        Converted("soft grey close-up on a plain backdrop",
+                  {"fr_obama.jpg", "-crop", "600x600+196+0", "+repage", "-colorspace", "Gray",
+                   "-blur", "0x5"},
+                  folder, "soft.jpg", Moved(obama, 1, -196, 0)),
+        Converted("dim grey portrait on a plain wall",
+                  {"fr_biden_tall.jpg", "-colorspace", "Gray", "-evaluate", "multiply", "0.5"},
+                  folder, "dim.jpg", biden),
+        // 148 of 512 pixels, a face 70 pixels wide in 1600.
+        Converted("face at 4 % of a wide night scene",
+                  {"rocket.jpg", "-resize", "1600x", "(", "grace_hopper_512x512.jpg", "-resize",
+                   "29%", ")", "-geometry", "+300+500", "-composite"},
+                  folder, "night.jpg", Moved(hopper, 148.0 / 512, 300, 500)),
+        Converted("face at 4 % of a wide ice scene",
+                  {"iceblock_640px.jpg", "-resize", "1600x", "(", "fr_obama.jpg", "-resize", "21%",
+                   ")", "-geometry", "+300+500", "-composite"},
+                  folder, "ice.jpg", Moved(obama, 0.21, 300, 500)),
+        // Its face box is 70 % of the picture wide: the first look scores it
+        // below 0.75, the look with a margin above 0.8.
+        Converted("tight grey soft portrait",
+                  {"fr_obama.jpg", "-crop", "370x370+311+65", "+repage", "-colorspace", "Gray",
+                   "-blur", "0x3"},
+                  folder, "tight.jpg", Moved(obama, 1, -311, -65)),
+    };
+    std::vector<DetectionCase> all;
+    for (const std::optional<DetectionCase>& c : made)
+        if (c) all.push_back(*c);
+    return all;
+}
 
 std::vector<DetectionCase> DetectionCases() {
     std::vector<DetectionCase> all = {
