@@ -291,7 +291,10 @@ void TMainForm::EnrollPictures1Click() {
     // Export writes next to the pictures last chosen.
     QDir::setCurrent(QFileInfo(paths.first()).absolutePath());
     m_batchRunning = true;
-    core::EnrollPictures(*m_pictures, paths);
+    if (!m_intakePipeline)
+        m_intakePipeline = std::make_unique<core::IntakePipeline>(
+            m_library, core::IntakePipeline::DefaultWorkers());
+    core::EnrollPictures(*m_pictures, paths, m_intakePipeline.get());
     m_batchRunning = false;
     if (m_closeAfterBatch) {
         m_closeConfirmed = true;
