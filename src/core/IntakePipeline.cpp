@@ -53,7 +53,8 @@ IntakePipeline::IntakePipeline(const facelib::FaceLibrary& like, int workers) {
         if (!worker->library) break;
         m_workers.push_back(std::move(worker));
     }
-    for (auto& worker : m_workers) worker->thread = std::thread([this, w = worker.get()] { Run(*w); });
+    for (auto& worker : m_workers)
+        worker->thread = std::thread([this, w = worker.get()] { Run(*w); });
 }
 
 IntakePipeline::~IntakePipeline() {

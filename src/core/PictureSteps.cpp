@@ -14,7 +14,8 @@ facelib::Status LoadScaled(facelib::FaceLibrary& library, const QString& path, Q
     library.GetImageHeight(loaded, &height);
     if (source) *source = QSize(width, height);
     library.CreateEmptyImage(scaled);
-    const facelib::Status resized = library.ResizeImage(loaded, FitRatio(width, height, view), *scaled);
+    const facelib::Status resized =
+        library.ResizeImage(loaded, FitRatio(width, height, view), *scaled);
     library.FreeImage(loaded);
     return resized;
 }
