@@ -126,6 +126,8 @@ bool IntakePipeline::HasWork() const {
 }
 
 void IntakePipeline::Run(Worker& worker) {
+    // At once, so a batch chosen a moment later finds the models loaded.
+    worker.library->Initialize(QString());
     std::unique_lock lock(m_mutex);
     while (true) {
         m_workToDo.wait(lock, [&] { return m_quitting || HasWork(); });
@@ -137,10 +139,6 @@ void IntakePipeline::Run(Worker& worker) {
         const unsigned batch = m_batch;
         lock.unlock();
 
-        if (!worker.initialized) {
-            worker.library->Initialize(QString());
-            worker.initialized = true;
-        }
         PreparedPicture prepared = Prepare(*worker.library, path, view, threshold);
 
         lock.lock();

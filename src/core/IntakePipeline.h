@@ -40,7 +40,7 @@ struct PreparedPicture {
 class IntakePipeline {
 public:
     // Workers with a library each from like.NewInstance(); none when it has
-    // none to give. The libraries are initialised on their first file.
+    // none to give. Each initialises its library at once, on its own thread.
     IntakePipeline(const facelib::FaceLibrary& like, int workers);
     // Drops whatever is prepared and joins every worker.
     ~IntakePipeline();
@@ -67,7 +67,6 @@ public:
 private:
     struct Worker {
         std::unique_ptr<facelib::FaceLibrary> library;
-        bool initialized = false;
         std::thread thread;
     };
     void Run(Worker& worker);

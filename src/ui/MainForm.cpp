@@ -285,15 +285,16 @@ void TMainForm::PlaceBatchProgress() {
 // --- commands ---
 
 void TMainForm::EnrollPictures1Click() {
+    // Made before the dialog, so the workers load their models while it shows.
+    if (!m_intakePipeline)
+        m_intakePipeline = std::make_unique<core::IntakePipeline>(
+            m_library, core::IntakePipeline::DefaultWorkers());
     const QStringList paths = m_dialogs.ChoosePictures(this, m_previousFirstFile);
     if (paths.isEmpty() || ChoiceLength(paths) > kMaxChoiceLength) return;
     m_previousFirstFile = paths.first();
     // Export writes next to the pictures last chosen.
     QDir::setCurrent(QFileInfo(paths.first()).absolutePath());
     m_batchRunning = true;
-    if (!m_intakePipeline)
-        m_intakePipeline = std::make_unique<core::IntakePipeline>(
-            m_library, core::IntakePipeline::DefaultWorkers());
     core::EnrollPictures(*m_pictures, paths, m_intakePipeline.get());
     m_batchRunning = false;
     if (m_closeAfterBatch) {

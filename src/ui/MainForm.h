@@ -98,7 +98,7 @@ private:
     facelib::FaceLibrary& m_library;
     Dialogs& m_dialogs;
     std::unique_ptr<core::PictureList> m_pictures;
-    // Made at the first batch; its workers end with the window.
+    // Made at the first open command; its workers end with the window.
     std::unique_ptr<core::IntakePipeline> m_intakePipeline;
 
     QFrame* m_panel1 = nullptr;
