@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
+#include <utility>
 
 #include "FakeWindow.h"
 #include "Fixtures.h"
@@ -63,11 +65,27 @@ struct Seen {
     int liveImages = 0;
 };
 
+// Opens another batch from within the first one's events, once a.jpg is in,
+// as a shortcut reaching the window during a batch would.
+class NestingWindow : public FakeWindow {
+public:
+    QStringList inner;
+    std::function<void(const QStringList&)> open;
+    void ProcessPendingEvents() override {
+        FakeWindow::ProcessPendingEvents();
+        if (open && log.contains("Dosya: a.jpg Tarandı")) std::exchange(open, nullptr)(inner);
+    }
+};
+
 Seen TakeIn(const std::vector<QStringList>& batches, int workers, FakeWindow& window) {
     facelib::OpenCvFaceLibrary library;
     library.Initialize({});
     core::PictureList pictures(library, window);
     core::IntakePipeline pipeline(library, workers);
+    if (auto* nesting = dynamic_cast<NestingWindow*>(&window))
+        nesting->open = [&](const QStringList& inner) {
+            core::EnrollPictures(pictures, inner, &pipeline);
+        };
     for (const QStringList& batch : batches) core::EnrollPictures(pictures, batch, &pipeline);
     Seen seen;
     for (const QString& step : window.journal)
@@ -189,4 +207,16 @@ TEST(IntakePipeline, ANewBatchNeverGetsWhatWasPreparedForTheOneBefore) {
     // Ended in the middle of a batch: the workers are joined with files in hand.
     pipeline.Start(batch, QSize(705, 476), 5);
     EXPECT_EQ(pipeline.Next([] {}).source, QSize(512, 512));
+}
+
+TEST(IntakePipeline, ABatchOpenedFromWithinAnotherLeavesTheWorkersToTheOuterOne) {
+    QTemporaryDir dir;
+    const QStringList batch = MakeBatch(dir.path());
+    if (batch.isEmpty()) GTEST_SKIP() << "no portrait";
+    NestingWindow sequentialWindow, window;
+    sequentialWindow.inner = window.inner = {batch[6], batch[2]};
+    const Seen sequential = TakeIn({batch}, 0, sequentialWindow);
+    const Seen pipelined = TakeIn({batch}, 2, window);
+    ExpectSame(pipelined, sequential);
+    EXPECT_EQ(pipelined.log.count("Taranıyor küçük.jpg"), 2);
 }

@@ -117,7 +117,9 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize,
 void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipeline* pipeline) {
     WindowPort& window = pictures.Window();
     const int batchSize = static_cast<int>(paths.size());
-    const bool ahead = pipeline && pipeline->Workers() > 0;
+    // A batch started from within another one's events goes without workers:
+    // they belong to the outer one.
+    const bool ahead = pipeline && pipeline->Workers() > 0 && !pipeline->Running();
     // Whatever ends the batch, nothing is left prepared for it.
     const std::unique_ptr<IntakePipeline, void (*)(IntakePipeline*)> stop(
         ahead ? pipeline : nullptr, [](IntakePipeline* p) { p->Stop(); });

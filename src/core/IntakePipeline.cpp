@@ -77,6 +77,7 @@ void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) 
     {
         std::lock_guard lock(m_mutex);
         ++m_batch;
+        m_running = true;
         m_paths = paths;
         m_view = view;
         m_threshold = threshold;
@@ -85,6 +86,11 @@ void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) 
         dropped.swap(m_ready);
     }
     m_workToDo.notify_all();
+}
+
+bool IntakePipeline::Running() const {
+    std::lock_guard lock(m_mutex);
+    return m_running;
 }
 
 void IntakePipeline::SetView(QSize view) {
@@ -115,6 +121,7 @@ void IntakePipeline::Stop() {
     std::map<int, PreparedPicture> dropped;
     std::lock_guard lock(m_mutex);
     ++m_batch;
+    m_running = false;
     m_paths.clear();
     m_nextToBegin = m_taken = 0;
     dropped.swap(m_ready);

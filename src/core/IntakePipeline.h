@@ -51,6 +51,8 @@ public:
     static int DefaultWorkers();
 
     int Workers() const { return static_cast<int>(m_workers.size()); }
+    // Between Start and Stop.
+    bool Running() const;
 
     // Sets the workers on a new batch; what an earlier one left is dropped.
     void Start(const QStringList& paths, QSize view, int threshold);
@@ -83,6 +85,7 @@ private:
     int m_nextToBegin = 0;
     int m_taken = 0;
     unsigned m_batch = 0;  // a result from an older batch is dropped
+    bool m_running = false;
     std::map<int, PreparedPicture> m_ready;
     bool m_quitting = false;
 };
