@@ -1,8 +1,9 @@
 // Prints what taking pictures in costs: per stage and whole for a 12-megapixel
 // phone-like JPEG next to libjpeg-turbo decoding the same file at 1/4 scale,
 // a 40-file batch, resident memory per entry, start-up to the first painted
-// window, the Debian facedetect tool's time when it is installed, and the
-// detection cost on portraits, hard and small faces and pictures without one.
+// window, the Debian facedetect tool's time when it is installed, the
+// detection cost on portraits, hard and small faces and pictures without one,
+// and a class of 40 phone photos taken in with and without workers.
 // A benchmark: it prints figures and asserts nothing.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "DetectionCases.h"
 #include "Fixtures.h"
 #endif
+#include "ClassBatch.h"
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "HeadlessWindow.h"
@@ -80,14 +82,6 @@ QString SourcePortrait() {
 
 // A real portrait scaled up to 4000 x 3000 with sensor-like noise, stored on
 // its side with EXIF orientation 6 as phones write it.
-QByteArray WithOrientation6(const QByteArray& jpeg) {
-    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
-    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray app1("\xFF\xE1", 2);
-    app1.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
-    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
-}
-
 QString MakeCameraJpeg(const QString& folder, int sigma) {
     QImage portrait(SourcePortrait());
     if (portrait.isNull()) return {};
@@ -331,6 +325,11 @@ int main(int argc, char** argv) {
     const auto processStart = Clock::now();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    // "intake_bench RUNS class": only the class of 40 phone photos.
+    if (argc > 2 && QByteArray(argv[2]) == "class") {
+        PrintClassBatch(runs, DecodeQuarter);
+        return 0;
+    }
 
     // Start-up: the real window with the real library, to its first paint.
     double startupMs = 0;
@@ -447,6 +446,7 @@ int main(int argc, char** argv) {
         window.DeleteAllRows();
     }
 
+    PrintClassBatch(std::min(runs, 3), DecodeQuarter);
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);
     if (peer >= 0) std::printf("facedetect (Debian) on the same file: %.0f ms\n", peer);

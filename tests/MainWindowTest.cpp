@@ -838,3 +838,40 @@ TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
         EXPECT_TRUE(reference == fixtures::ReadFile(dir.filePath("out/" + jpeg)));
     }
 }
+
+TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchFinishesThenTheWindowAndItsWorkersEnd) {
+    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    if (portrait.isNull())
+        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        paths << dir.filePath(QString("%1.jpg").arg(QChar('a' + i)));
+        ASSERT_TRUE(fixtures::WriteFile(
+            paths.last(), fixtures::MakeJpeg(portrait.scaled(400 + 100 * i, 400 + 100 * i))));
+    }
+    const QString previous = QDir::currentPath();
+    facelib::OpenCvFaceLibrary library;
+    FakeDialogs dialogs;
+    dialogs.exitAnswers << true;
+    {
+        ui::TMainForm form(library, dialogs);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        bool asked = false;
+        QObject::connect(form.LogMemo(), &QPlainTextEdit::textChanged, &form, [&] {
+            if (!asked && form.LogMemo()->toPlainText().contains("Taranıyor a.jpg")) {
+                asked = true;
+                QMetaObject::invokeMethod(&form, "close", Qt::QueuedConnection);
+            }
+        });
+        dialogs.choices << paths;
+        form.Action("EnrollPictures1")->trigger();
+        QDir::setCurrent(previous);
+        EXPECT_EQ(dialogs.exitQuestions, 1);
+        EXPECT_EQ(form.lbFaceList()->count(), 6);
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(library.LiveImageCount(), 0);
+}

@@ -62,6 +62,10 @@ public:
     facelib::Status SaveImageToBitmap(facelib::ImageHandle image, QImage* bitmap) override {
         return Timed(Current(), [&] { return m_inner.SaveImageToBitmap(image, bitmap); });
     }
+    facelib::Status LoadImageFromBitmap(facelib::ImageHandle* image,
+                                        const QImage& bitmap) override {
+        return Timed(Current(), [&] { return m_inner.LoadImageFromBitmap(image, bitmap); });
+    }
     facelib::Status FreeImage(facelib::ImageHandle image) override {
         return Timed(Current(), [&] { return m_inner.FreeImage(image); });
     }

@@ -4,7 +4,11 @@
 // the thumbnails there through the program's export. With --raw DIR it writes
 // them there too, and beside each "(r)" JPEG the thumbnail's own pixels as a
 // binary PPM named like it with the extension replaced: "(r)a.jpg" gives
-// "(r)a.ppm". Other checks rely on that name and format.
+// "(r)a.ppm". Other checks rely on that name and format. --workers N sets how
+// many workers prepare the files ahead, as the window's do (default: one per
+// core); 0 takes each file in from start to end before the next. With
+// workers, scale_ms is the worker's load and scale, detect_ms its detection,
+// and thumb_ms all the library time the intake's own thread spent.
 #include <sys/resource.h>
 
 #include <QDir>
@@ -13,10 +17,12 @@
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "Geometry.h"
 #include "HeadlessWindow.h"
 #include "Intake.h"
+#include "IntakePipeline.h"
 #include "OpenCvFaceLibrary.h"
 #include "ThumbnailExport.h"
 #include "TimingFaceLibrary.h"
@@ -35,13 +41,18 @@ long PeakRssMib() {
     return usage.ru_maxrss / 1024;
 }
 
-// Takes the option and its folder out of the arguments; empty when absent.
-QString TakeFolderOption(QStringList& arguments, const QString& option) {
+// Takes the option and its value out of the arguments; empty when absent.
+QString TakeOption(QStringList& arguments, const QString& option) {
     const qsizetype at = arguments.indexOf(option);
     if (at < 0 || at + 1 >= arguments.size()) return {};
-    const QString folder = QDir(arguments[at + 1]).absolutePath();
+    const QString value = arguments[at + 1];
     arguments.remove(at, 2);
-    return folder;
+    return value;
+}
+
+QString TakeFolderOption(QStringList& arguments, const QString& option) {
+    const QString folder = TakeOption(arguments, option);
+    return folder.isEmpty() ? folder : QDir(folder).absolutePath();
 }
 
 bool WritePpm(const QString& path, const QImage& image) {
@@ -88,8 +99,12 @@ int main(int argc, char** argv) {
     QStringList files = app.arguments().mid(1);
     const QString outDir = TakeFolderOption(files, "--out");
     const QString rawDir = TakeFolderOption(files, "--raw");
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: vesika-probe [--out DIR] [--raw DIR] FILE...\n");
+    const QString workersText = TakeOption(files, "--workers");
+    bool workersValid = true;
+    const int workers = workersText.isEmpty() ? core::IntakePipeline::DefaultWorkers()
+                                              : workersText.toInt(&workersValid);
+    if (files.isEmpty() || !workersValid || workers < 0) {
+        std::fprintf(stderr, "usage: vesika-probe [--out DIR] [--raw DIR] [--workers N] FILE...\n");
         return 2;
     }
 
@@ -98,6 +113,9 @@ int main(int argc, char** argv) {
     HeadlessWindow window;
     core::PictureList pictures(timed, window);
     timed.Initialize(QString());
+    core::IntakePipeline pipeline(library, workers);
+    const bool ahead = pipeline.Workers() > 0;
+    if (ahead) pipeline.Start(files, window.PictureViewSize(), pictures.DetectionThreshold());
 
     std::printf(
         "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
@@ -107,7 +125,13 @@ int main(int argc, char** argv) {
         const size_t before = pictures.FaceRecords().size();
         const qsizetype messagesBefore = window.messages.size();
         const auto start = std::chrono::steady_clock::now();
-        core::AddPicture(pictures, path, static_cast<int>(files.size()));
+        std::optional<core::PreparedPicture> prepared;
+        if (ahead) {
+            prepared = pipeline.Next([] {});
+            core::AddPicture(pictures, path, static_cast<int>(files.size()), *prepared);
+        } else {
+            core::AddPicture(pictures, path, static_cast<int>(files.size()));
+        }
         const double total =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
@@ -120,7 +144,15 @@ int main(int argc, char** argv) {
 
         facelib::TFacePosition face;
         if (taken) face = pictures.FaceRecords().back().FacePosition;
-        const auto& t = timed.Times();
+        TimingFaceLibrary::Stages t = timed.Times();
+        if (prepared) {
+            t.source = prepared->source.isEmpty() ? QSize() : prepared->source;
+            t.scaled = prepared->scaled == facelib::kOk ? prepared->picture.size() : QSize();
+            t.thumb += t.load + t.scale + t.detect;
+            t.load = 0;
+            t.scale = prepared->scaleMs;
+            t.detect = prepared->detectMs;
+        }
         // Sizes the intake itself read and made; 0 where it never got that far.
         const int srcW = std::max(0, t.source.width()), srcH = std::max(0, t.source.height());
         const int viewW = std::max(0, t.scaled.width()), viewH = std::max(0, t.scaled.height());

@@ -1,6 +1,10 @@
 #include "Intake.h"
 
+#include <functional>
+#include <memory>
+
 #include "Geometry.h"
+#include "PictureSteps.h"
 
 namespace core {
 namespace {
@@ -20,9 +24,14 @@ void RemoveFailed(PictureList& pictures, int n, bool rowAdded) {
     pictures.RefreshSelection();
 }
 
-}  // namespace
+// Where a picture's scaled copy and face come from: the file, read and
+// searched right here, or what a worker prepared.
+using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
+using DetectStep =
+    std::function<facelib::Status(facelib::ImageHandle scaled, facelib::TFacePosition* face)>;
 
-void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+void TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
+            const DetectStep& detect) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
@@ -35,19 +44,9 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
         window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, false);
     };
-    facelib::ImageHandle loaded = 0;
-    if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) return refuse();
-
-    int width = 0, height = 0;
-    library.GetImageWidth(loaded, &width);
-    library.GetImageHeight(loaded, &height);
-    const double ratio = FitRatio(width, height, window.PictureViewSize());
-    library.CreateEmptyImage(&records[n].ScaledImage);
-    const facelib::Status scaled = library.ResizeImage(loaded, ratio, records[n].ScaledImage);
-    library.FreeImage(loaded);
     // A picture whose data breaks off is found only when it is decoded for the
     // resize; it is a file that did not load, so it is never logged as scanned.
-    if (scaled != facelib::kOk) return refuse();
+    if (scale(&records[n].ScaledImage) != facelib::kOk) return refuse();
     window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
     window.HideFrame();
@@ -61,9 +60,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     pictures.RefreshSelection();
     window.ProcessPendingEvents();
 
-    library.SetFaceDetectionParameters(false, true, 384);
-    library.SetFaceDetectionThreshold(pictures.DetectionThreshold());
-    if (library.DetectFace(records[n].ScaledImage, &records[n].FacePosition) != facelib::kOk) {
+    if (detect(records[n].ScaledImage, &records[n].FacePosition) != facelib::kOk) {
         if (batchSize > 1)
             window.AppendLog(name + QStringLiteral(": Yüz Bulunamadı."));
         else
@@ -82,13 +79,61 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     window.ShowFrame();
 }
 
-void EnrollPictures(PictureList& pictures, const QStringList& paths) {
+}  // namespace
+
+void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+    facelib::FaceLibrary& library = pictures.Library();
+    WindowPort& window = pictures.Window();
+    TakeIn(
+        pictures, path, batchSize,
+        [&](facelib::ImageHandle* scaled) {
+            return LoadScaled(library, path, window.PictureViewSize(), scaled);
+        },
+        [&](facelib::ImageHandle scaled, facelib::TFacePosition* face) {
+            return FindFace(library, pictures.DetectionThreshold(), scaled, face);
+        });
+}
+
+void AddPicture(PictureList& pictures, const QString& path, int batchSize,
+                const PreparedPicture& prepared) {
+    // Prepared for a view the window no longer has: taken in afresh.
+    if (prepared.view != pictures.Window().PictureViewSize() ||
+        prepared.threshold != pictures.DetectionThreshold())
+        return AddPicture(pictures, path, batchSize);
+    TakeIn(
+        pictures, path, batchSize,
+        [&](facelib::ImageHandle* scaled) {
+            if (prepared.scaleError) std::rethrow_exception(prepared.scaleError);
+            if (prepared.scaled != facelib::kOk) return prepared.scaled;
+            return pictures.Library().LoadImageFromBitmap(scaled, prepared.picture);
+        },
+        [&](facelib::ImageHandle, facelib::TFacePosition* face) {
+            if (prepared.detectError) std::rethrow_exception(prepared.detectError);
+            *face = prepared.face;
+            return prepared.detected;
+        });
+}
+
+void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipeline* pipeline) {
     WindowPort& window = pictures.Window();
     const int batchSize = static_cast<int>(paths.size());
+    // A batch started from within another one's events goes without workers:
+    // they belong to the outer one.
+    const bool ahead = pipeline && pipeline->Workers() > 0 && !pipeline->Running();
+    // Whatever ends the batch, nothing is left prepared for it.
+    const std::unique_ptr<IntakePipeline, void (*)(IntakePipeline*)> stop(
+        ahead ? pipeline : nullptr, [](IntakePipeline* p) { p->Stop(); });
+    if (ahead) pipeline->Start(paths, window.PictureViewSize(), pictures.DetectionThreshold());
     for (int i = 0; i < batchSize; ++i) {
         window.SetWindowEnabled(false);
         window.ShowBatchProgress(i, batchSize);
-        AddPicture(pictures, paths[i], batchSize);
+        if (ahead)
+            AddPicture(pictures, paths[i], batchSize, pipeline->Next([&] {
+                window.ProcessPendingEvents();
+                pipeline->SetView(window.PictureViewSize());
+            }));
+        else
+            AddPicture(pictures, paths[i], batchSize);
         window.ProcessPendingEvents();
         window.SetWindowEnabled(true);
     }

@@ -44,6 +44,9 @@ public:
     virtual Status CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
                             ImageHandle destination) = 0;
     virtual Status SaveImageToBitmap(ImageHandle image, QImage* bitmap) = 0;
+    // An image holding a copy of the bitmap's pixels: a picture another
+    // instance loaded and scaled joins this one without its file being read again.
+    virtual Status LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) = 0;
     virtual Status FreeImage(ImageHandle image) = 0;
     virtual Status SetFaceDetectionParameters(bool handleArbitraryRotations,
                                               bool determineRotationAngle,
@@ -53,6 +56,10 @@ public:
 
     // Images currently held; lets tests and tools prove nothing leaks.
     virtual int LiveImageCount() const = 0;
+
+    // A fresh library of the same kind and settings, not yet initialised, for
+    // another thread; nullptr when this one's answers cannot be repeated there.
+    virtual std::unique_ptr<FaceLibrary> NewInstance() const { return nullptr; }
 };
 
 }  // namespace facelib

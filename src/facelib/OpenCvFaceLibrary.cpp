@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <unordered_map>
@@ -252,6 +253,19 @@ Status OpenCvFaceLibrary::SaveImageToBitmap(ImageHandle image, QImage* bitmap) {
     return kOk;
 }
 
+Status OpenCvFaceLibrary::LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) {
+    if (!image) return kBadArgument;
+    *image = 0;
+    if (bitmap.isNull()) return kBadArgument;
+    const QImage bgr = bitmap.convertToFormat(QImage::Format_BGR888);
+    Image copied;
+    cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
+            static_cast<size_t>(bgr.bytesPerLine()))
+        .copyTo(copied.pixels);
+    *image = m_impl->Add(std::move(copied));
+    return kOk;
+}
+
 Status OpenCvFaceLibrary::FreeImage(ImageHandle image) {
     return m_impl->images.erase(image) ? kOk : kBadHandle;
 }
@@ -308,6 +322,11 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
 
 int OpenCvFaceLibrary::LiveImageCount() const {
     return static_cast<int>(m_impl->images.size());
+}
+
+std::unique_ptr<FaceLibrary> OpenCvFaceLibrary::NewInstance() const {
+    cv::setNumThreads(1);
+    return std::make_unique<OpenCvFaceLibrary>(m_impl->options);
 }
 
 }  // namespace facelib

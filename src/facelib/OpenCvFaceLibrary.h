@@ -37,12 +37,16 @@ public:
     Status CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
                     ImageHandle destination) override;
     Status SaveImageToBitmap(ImageHandle image, QImage* bitmap) override;
+    Status LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) override;
     Status FreeImage(ImageHandle image) override;
     Status SetFaceDetectionParameters(bool handleArbitraryRotations, bool determineRotationAngle,
                                       int internalResizeWidth) override;
     Status SetFaceDetectionThreshold(int threshold) override;
     Status DetectFace(ImageHandle image, TFacePosition* position) override;
     int LiveImageCount() const override;
+    // Also leaves OpenCV's own thread pool at one thread: the caller's threads
+    // share out the cores, and a pool would only compete with them.
+    std::unique_ptr<FaceLibrary> NewInstance() const override;
 
     // DetectFace that also tells what each look of the models saw.
     Status DetectFace(ImageHandle image, TFacePosition* position, DetectionReport* report);

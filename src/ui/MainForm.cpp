@@ -271,6 +271,10 @@ void TMainForm::PlaceBatchProgress() {
 // --- commands ---
 
 void TMainForm::EnrollPictures1Click() {
+    // Made before the dialog, so the workers load their models while it shows.
+    if (!m_intakePipeline)
+        m_intakePipeline = std::make_unique<core::IntakePipeline>(
+            m_library, core::IntakePipeline::DefaultWorkers());
     const QStringList chosen = m_dialogs.ChoosePictures(this, m_previousFirstFile);
     if (chosen.isEmpty()) return;
     m_previousFirstFile = chosen.first();
@@ -278,7 +282,7 @@ void TMainForm::EnrollPictures1Click() {
     QDir::setCurrent(QFileInfo(chosen.first()).absolutePath());
     const QStringList paths = core::WithoutOwnThumbnails(chosen, *this);
     m_batchRunning = true;
-    core::EnrollPictures(*m_pictures, paths);
+    core::EnrollPictures(*m_pictures, paths, m_intakePipeline.get());
     m_batchRunning = false;
     if (m_closeAfterBatch) {
         m_closeConfirmed = true;

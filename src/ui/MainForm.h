@@ -13,6 +13,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSessionManager;
 
+namespace core {
+class IntakePipeline;
+}
+
 namespace ui {
 
 class CropFrame;
@@ -94,6 +98,8 @@ private:
     facelib::FaceLibrary& m_library;
     Dialogs& m_dialogs;
     std::unique_ptr<core::PictureList> m_pictures;
+    // Made at the first open command; its workers end with the window.
+    std::unique_ptr<core::IntakePipeline> m_intakePipeline;
 
     QFrame* m_panel1 = nullptr;
     QFrame* m_pnlSourceImage = nullptr;

@@ -30,6 +30,8 @@ public:
         copies.push_back(QRect(x1, y1, x2 - x1, y2 - y1));
         return OpenCvFaceLibrary::CopyRect(source, x1, y1, x2, y2, destination);
     }
+    // Its answers come from one queue, in the order of the calls.
+    std::unique_ptr<facelib::FaceLibrary> NewInstance() const override { return nullptr; }
     facelib::Status DetectFace(facelib::ImageHandle, facelib::TFacePosition* position) override {
         ++detectCalls;
         if (detections.empty()) return facelib::kNoFace;

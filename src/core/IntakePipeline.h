@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QStringList>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FaceLibrary.h"
+
+namespace core {
+
+// One file of a batch as a worker prepared it: loaded, scaled to the view and
+// searched, with the statuses the intake would have got itself.
+struct PreparedPicture {
+    QSize view;  // the view size it was scaled for
+    int threshold = 0;
+    facelib::Status scaled = facelib::kFailed;  // the load's failure, else the resize's status
+    QSize source;                               // as loaded; empty when the load failed
+    QImage picture;                             // the scaled pixels when scaled is kOk
+    facelib::Status detected = facelib::kNoFace;
+    facelib::TFacePosition face;
+    // What either step threw, to be thrown again at the file's turn.
+    std::exception_ptr scaleError, detectError;
+    // The worker's time on loading and scaling, and on detection; for tools.
+    double scaleMs = 0, detectMs = 0;
+};
+
+// Workers, each with a face library of its own, that read, scale and search
+// the next files of a batch ahead of the intake. They never touch the list or
+// the window: the intake takes their results one by one in batch order, on
+// its own thread. At most one more file than there are workers is prepared
+// ahead, so a class of 40 photos costs little more memory than one.
+class IntakePipeline {
+public:
+    // Workers with a library each from like.NewInstance(); none when it has
+    // none to give. Each initialises its library at once, on its own thread.
+    IntakePipeline(const facelib::FaceLibrary& like, int workers);
+    // Drops whatever is prepared and joins every worker.
+    ~IntakePipeline();
+    IntakePipeline(const IntakePipeline&) = delete;
+    IntakePipeline& operator=(const IntakePipeline&) = delete;
+
+    // One worker per core the program may run on, and at least one.
+    static int DefaultWorkers();
+
+    int Workers() const { return static_cast<int>(m_workers.size()); }
+    // Between Start and Stop.
+    bool Running() const;
+
+    // Sets the workers on a new batch; what an earlier one left is dropped.
+    void Start(const QStringList& paths, QSize view, int threshold);
+    // The view size for the files no worker has begun yet.
+    void SetView(QSize view);
+    // The batch's next file in order, once a worker has it ready; calls
+    // whileWaiting every few milliseconds until then. Only after Start, at
+    // most once per file.
+    PreparedPicture Next(const std::function<void()>& whileWaiting);
+    // Ends the batch: what is ready is dropped, a file in a worker's hands is
+    // dropped when it is done.
+    void Stop();
+
+private:
+    struct Worker {
+        std::unique_ptr<facelib::FaceLibrary> library;
+        std::thread thread;
+    };
+    void Run(Worker& worker);
+    bool HasWork() const;
+
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workToDo;
+    std::condition_variable m_resultReady;
+    // Everything below is guarded by m_mutex.
+    QStringList m_paths;
+    QSize m_view;
+    int m_threshold = 0;
+    int m_nextToBegin = 0;
+    int m_taken = 0;
+    unsigned m_batch = 0;  // a result from an older batch is dropped
+    bool m_running = false;
+    std::map<int, PreparedPicture> m_ready;
+    bool m_quitting = false;
+};
+
+}  // namespace core

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include "FaceLibrary.h"
+
+// The face-library calls of taking one picture in that need neither the list
+// nor the window. The intake makes them on the window's thread, the workers
+// on their own libraries; both get the same pixels and the same face.
+namespace core {
+
+// Loads the file and scales it to fit view into a new image *scaled, which
+// stays 0 when the load fails. Gives the first failure: a picture whose data
+// breaks off is found only when the resize decodes it. source, when given,
+// receives the picture's size as loaded.
+facelib::Status LoadScaled(facelib::FaceLibrary& library, const QString& path, QSize view,
+                           facelib::ImageHandle* scaled, QSize* source = nullptr);
+
+// Runs detection on image with the program's parameters and threshold.
+facelib::Status FindFace(facelib::FaceLibrary& library, int threshold, facelib::ImageHandle image,
+                         facelib::TFacePosition* face);
+
+}  // namespace core
