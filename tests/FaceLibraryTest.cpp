@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include "Fixtures.h"
 #include "Geometry.h"
 #include "OpenCvFaceLibrary.h"
+#include "PeakMemory.h"
 
 using facelib::ImageHandle;
 using facelib::OpenCvFaceLibrary;
@@ -499,11 +499,9 @@ TEST(FaceLibraryDetection, OnePixelWidePictureIsSearchedInLittleMemory) {
     ASSERT_EQ(library.LoadImageFromFile(&image, path), 0);
     library.SetFaceDetectionParameters(false, true, 384);
     library.SetFaceDetectionThreshold(5);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const long before = PeakRssMib();
     facelib::TFacePosition face;
     EXPECT_EQ(library.DetectFace(image, &face), facelib::kNoFace);
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew, in KiB";
+    EXPECT_LT(PeakRssMib() - before, 64) << "peak grew, in MiB";
     library.FreeImage(image);
 }

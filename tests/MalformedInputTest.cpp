@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QRegularExpression>
@@ -7,6 +6,7 @@
 
 #include "FakeWindow.h"
 #include "Fixtures.h"
+#include "PeakMemory.h"
 #include "Intake.h"
 #include "OpenCvFaceLibrary.h"
 
@@ -26,9 +26,7 @@ protected:
     static void TearDownTestSuite() {
         delete s_library;
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory would count too
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak resident KiB";
+        EXPECT_LT(PeakRssMib(), 1024) << "peak resident MiB";
 #endif
     }
     void SetUp() override {

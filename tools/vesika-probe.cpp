@@ -5,8 +5,6 @@
 // them there too, and beside each "(r)" JPEG the thumbnail's own pixels as a
 // binary PPM named like it with the extension replaced: "(r)a.jpg" gives
 // "(r)a.ppm". Other checks rely on that name and format.
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +16,7 @@
 #include "HeadlessWindow.h"
 #include "Intake.h"
 #include "OpenCvFaceLibrary.h"
+#include "PeakMemory.h"
 #include "ThumbnailExport.h"
 #include "TimingFaceLibrary.h"
 
@@ -27,12 +26,6 @@ QByteArray CsvField(const QString& text) {
     QByteArray utf8 = text.toUtf8();
     if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n')) return utf8;
     return '"' + utf8.replace("\"", "\"\"") + '"';
-}
-
-long PeakRssMib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 // Takes the option and its folder out of the arguments; empty when absent.
@@ -83,7 +76,9 @@ bool WriteRawPixels(const core::PictureList& pictures, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32  // the Windows build carries only the windows platform plugin
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
     const QString outDir = TakeFolderOption(files, "--out");

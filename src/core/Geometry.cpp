@@ -1,5 +1,6 @@
 #include "Geometry.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cstdlib>
 
@@ -76,7 +77,8 @@ QSize DisplaySize(QSize picture, QSize view) {
 }
 
 QString FileNameOfPath(const QString& path) {
-    return path.section(QLatin1Char('/'), -1);
+    // Windows names may come with either separator.
+    return QDir::fromNativeSeparators(path).section(QLatin1Char('/'), -1);
 }
 
 }  // namespace core

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <memory>
 
+#include "ShellOpen.h"
+
 namespace ui {
 namespace {
 
@@ -65,6 +67,7 @@ bool QtDialogs::ConfirmExit(QWidget*) {
 }
 
 bool QtDialogs::OpenUrl(const QUrl& url) {
+    if (const std::optional<bool> opened = OpenWithShell(url)) return *opened;
     // QDesktopServices reports success as soon as xdg-open has started, also
     // when it then finds no browser; only its exit status tells.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));

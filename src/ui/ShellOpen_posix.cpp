@@ -1,0 +1,9 @@
+#include "ShellOpen.h"
+
+namespace ui {
+
+std::optional<bool> OpenWithShell(const QUrl&) {
+    return std::nullopt;
+}
+
+}  // namespace ui
