@@ -12,6 +12,7 @@
 #include "Geometry.h"
 #include "OpenCvFaceLibrary.h"
 #include "PeakMemory.h"
+#include "ReadImage.h"
 
 using facelib::ImageHandle;
 using facelib::OpenCvFaceLibrary;
@@ -389,7 +390,7 @@ TEST(FacedetectExamples, PortraitFoundAndLandscapeNot) {
 TEST(FaceLibraryDetection, TiltedHeadIsStillFound) {
     std::vector<fixtures::Photo> photos = fixtures::Photos();
     if (photos.empty()) GTEST_SKIP() << "no shared photos";
-    QImage upright(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage upright = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     ASSERT_FALSE(upright.isNull());
     QTemporaryDir dir;
     OpenCvFaceLibrary library;

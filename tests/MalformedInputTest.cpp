@@ -6,9 +6,10 @@
 
 #include "FakeWindow.h"
 #include "Fixtures.h"
-#include "PeakMemory.h"
 #include "Intake.h"
 #include "OpenCvFaceLibrary.h"
+#include "PeakMemory.h"
+#include "ReadImage.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ protected:
         ASSERT_TRUE(fixtures::WriteFile(m_bad, GetParam().bytes));
     }
     QString Good(const QString& name) {
-        QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+        QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
         if (portrait.isNull())
-            portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+            portrait = fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait)));
         return path;
@@ -125,9 +126,9 @@ TEST(MalformedFolder, AFolderNamedLikeAPhotoIsAFailedLoad) {
 
 TEST(LongBatch, ThousandIntakesThenClearLeaveNoImage) {
     QTemporaryDir dir;
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait = fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     const QString path = dir.filePath("vesikalik.jpg");
     ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait.scaled(160, 160))));

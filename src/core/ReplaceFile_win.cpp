@@ -1,4 +1,6 @@
 #include <windows.h>
+// windows.h names its own ReplaceFile API a macro; ours keeps its name.
+#undef ReplaceFile
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 
 #include "ReplaceFile.h"
 
-// windows.h names its own ReplaceFile API a macro; ours must keep its name.
-#undef ReplaceFile
 
 namespace core {
 namespace {
@@ -33,8 +33,8 @@ QString SystemText(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text),
-        0, nullptr);
+        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     QString message = n ? QString::fromWCharArray(text, static_cast<qsizetype>(n)).trimmed()
                         : QStringLiteral("Hata kodu %1").arg(error);
     if (text) ::LocalFree(text);
@@ -58,7 +58,8 @@ QString Reason(DWORD error) {
         case kTargetInUse:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return QStringLiteral("Dosya başka bir programda açık; o programı kapatıp yeniden deneyin");
+            return QStringLiteral(
+                "Dosya başka bir programda açık; o programı kapatıp yeniden deneyin");
         case kFolderUnderTheName:
             return QStringLiteral("Bu adda bir klasör var");
         case ERROR_FILENAME_EXCED_RANGE:
@@ -107,9 +108,10 @@ void RemoveStrayTemps(const QString& folder) {
 HANDLE CreateTemp(const QString& folder, QString* tempPath, DWORD* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tempPath = QDir(folder).filePath(
-            kTempPrefix + QString::number(QRandomGenerator::system()->generate(), 16) + kTempSuffix);
-        HANDLE handle = ::CreateFileW(Wide(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+            kTempPrefix + QString::number(QRandomGenerator::system()->generate(), 16) +
+            kTempSuffix);
+        HANDLE handle = ::CreateFileW(Wide(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
         *error = ::GetLastError();
         if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;

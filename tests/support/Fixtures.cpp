@@ -1,5 +1,7 @@
 #include "Fixtures.h"
 
+#include "ReadImage.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -551,7 +553,7 @@ QString PhotoAsJpegOrBmp(const Photo& photo, const QString& folder) {
     const QString suffix = QFileInfo(photo.file).suffix().toLower();
     if (suffix == "jpg" || suffix == "jpeg" || suffix == "bmp") return source;
     const QString target = folder + "/" + QFileInfo(photo.file).completeBaseName() + ".jpg";
-    QImage image(source);
+    QImage image = ReadImage(source);
     if (image.isNull() || !WriteFile(target, MakeJpeg(image))) return {};
     return target;
 }
