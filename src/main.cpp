@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QTranslator qtTexts;
     // Qt's own folder, or beside the program where the Windows installer puts them.
-    if (qtTexts.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        qtTexts.load(QLocale(), "qtbase", "_", QApplication::applicationDirPath() + "/translations"))
+    if (qtTexts.load(QLocale(), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        qtTexts.load(QLocale(), "qtbase", "_",
+                     QApplication::applicationDirPath() + "/translations"))
         QApplication::installTranslator(&qtTexts);
 
     facelib::OpenCvFaceLibrary library;

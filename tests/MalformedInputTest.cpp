@@ -38,7 +38,8 @@ protected:
     QString Good(const QString& name) {
         QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
         if (portrait.isNull())
-            portrait = fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+            portrait =
+                fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait)));
         return path;
@@ -128,7 +129,8 @@ TEST(LongBatch, ThousandIntakesThenClearLeaveNoImage) {
     QTemporaryDir dir;
     QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     const QString path = dir.filePath("vesikalik.jpg");
     ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait.scaled(160, 160))));

@@ -9,7 +9,6 @@
 
 #include "ReplaceFile.h"
 
-
 namespace core {
 namespace {
 

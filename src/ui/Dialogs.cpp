@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <memory>
 
-#include "ShellOpen.h"
+#include "Desktop.h"
 
 namespace ui {
 namespace {
@@ -21,6 +21,7 @@ constexpr int kBrowserWaitMs = 2000;
 
 QStringList PictureFilePatterns() {
     // Phones write IMG_0001.JPG; the filter must not depend on letter case.
+    if (FileDialogIgnoresCase()) return {"*.jpg", "*.jpeg", "*.bmp"};
     return {"*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]", "*.[bB][mM][pP]"};
 }
 

@@ -21,7 +21,8 @@ foreach(icon ${_icons})
 endforeach()
 # Named like the source one: the program initialises the resources by that name.
 set(VESIKA_WIN_QRC ${CMAKE_CURRENT_BINARY_DIR}/resources.qrc)
-file(WRITE ${VESIKA_WIN_QRC}
+# Written only when it changes, so a new configure run rebuilds nothing.
+file(CONFIGURE OUTPUT ${VESIKA_WIN_QRC} CONTENT
   "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/icons\">\n${_qrc_lines}  </qresource>\n</RCC>\n")
 set_source_files_properties(${VESIKA_WIN_QRC} PROPERTIES OBJECT_DEPENDS "${_pngs}")
 # rcc reads the PNGs, so they must exist before it runs.

@@ -1,7 +1,5 @@
 #include "Fixtures.h"
 
-#include "ReadImage.h"
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +11,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+
+#include "ReadImage.h"
 
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>

@@ -1,6 +1,6 @@
 #include <QDesktopServices>
 
-#include "ShellOpen.h"
+#include "Desktop.h"
 
 namespace ui {
 
@@ -8,6 +8,10 @@ namespace ui {
 // no program being registered for the page.
 std::optional<bool> OpenWithShell(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool FileDialogIgnoresCase() {
+    return true;
 }
 
 }  // namespace ui
