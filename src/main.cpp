@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
     // Every text the user sees is Turkish, the toolkit's own dialogs included.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // Qt's own folder, or beside the program where the Windows installer puts them.
+    if (qtTexts.load(QLocale(), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        qtTexts.load(QLocale(), "qtbase", "_",
+                     QApplication::applicationDirPath() + "/translations"))
         QApplication::installTranslator(&qtTexts);
 
     facelib::OpenCvFaceLibrary library;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -41,6 +43,7 @@ QByteArray ScaledForQuality90(const int (&table)[64]) {
     return out;
 }
 
+#ifndef _WIN32
 // A small tmpfs of its own, for a full or read-only disk. Needs the right to
 // mount (root here); tests skip without it.
 class MountedFolder {
@@ -62,6 +65,7 @@ private:
     QString m_path;
     bool m_mounted = false;
 };
+#endif
 
 class ExportTest : public ::testing::Test {
 protected:
@@ -97,7 +101,8 @@ protected:
     QStringList OutFolder() { return Listing(m_dir.filePath("out")); }
     // The box for a file that could not be written: its full path and the reason.
     static QString Failure(const QString& folder, const QString& file, const QString& reason) {
-        return "Hata|" + folder + "/" + file + " dosyası kaydedilemedi: " + reason + ".";
+        return "Hata|" + QDir::toNativeSeparators(folder + "/" + file) +
+               " dosyası kaydedilemedi: " + reason + ".";
     }
     QImage Decode(const QString& path) {
         facelib::ImageHandle h = 0;
@@ -166,12 +171,14 @@ TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
     EXPECT_TRUE(m_window.messages.isEmpty());
     EXPECT_EQ(OutFolder(),
               QStringList({"(r)a.jpg", "(r)foto.bmp", "(r)x.jpeg", "(r)öğrenci Şükrü Çelik.jpg"}));
+#ifndef _WIN32
     // New files get the permissions any new file gets here.
     const mode_t mask = umask(0);
     umask(mask);
     struct stat made {};
     ASSERT_EQ(stat(QFile::encodeName(Out("(r)a.jpg")).constData(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+#endif
     const std::pair<QString, QColor> written[] = {{"(r)a.jpg", Qt::red},
                                                   {"(r)foto.bmp", Qt::blue},
                                                   {"(r)x.jpeg", Qt::green},
@@ -243,6 +250,9 @@ TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_NamesTheLimitAndKeepsThePreviou
     m_library.Face(100, 100, 150);  // a different crop, so the new file would differ
     m_pictures.MakeThumbnail(0, QRect(0, 0, 50, 50));
 
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no per-process file size limit (RLIMIT_FSIZE)";
+#else
     // The first 100 bytes are written, the next write fails with EFBIG
     // instead of killing the process.
     struct rlimit before {};
@@ -260,9 +270,13 @@ TEST_F(ExportTest, WriteCutShortByAFileSizeLimit_NamesTheLimitAndKeepsThePreviou
                                                      "Dosya, izin verilen boyutu aşıyor")});
     EXPECT_EQ(fixtures::ReadFile(Out("(r)a.jpg")), good);
     EXPECT_EQ(OutFolder(), QStringList{"(r)a.jpg"});
+#endif
 }
 
 TEST_F(ExportTest, FolderGone_SaysSoWithTheFolderItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not let the current folder be removed";
+#endif
     TakeIn("a.jpg");
     ASSERT_TRUE(QDir(m_dir.filePath("out")).removeRecursively());
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
@@ -272,6 +286,9 @@ TEST_F(ExportTest, FolderGone_SaysSoWithTheFolderItWas) {
 }
 
 TEST_F(ExportTest, NoWritePermission_SaysSoAndWritesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs POSIX folder permissions and setfsuid; Windows uses ACLs";
+#else
     TakeIn("a.jpg");
     ASSERT_TRUE(QFile::setPermissions(m_dir.filePath("out"), QFile::ReadOwner | QFile::ExeOwner |
                                                                  QFile::ReadOther |
@@ -287,6 +304,7 @@ TEST_F(ExportTest, NoWritePermission_SaysSoAndWritesNothing) {
     EXPECT_EQ(m_window.messages, QStringList{Failure(m_dir.filePath("out"), "(r)a.jpg",
                                                      "Bu klasöre yazma izniniz yok")});
     EXPECT_TRUE(OutFolder().isEmpty());
+#endif
 }
 
 TEST_F(ExportTest, NameTooLongForTheFolder_SaysSoAndLeavesNothing) {
@@ -299,6 +317,9 @@ TEST_F(ExportTest, NameTooLongForTheFolder_SaysSoAndLeavesNothing) {
 }
 
 TEST_F(ExportTest, DiskFillsDuringTheWrite_SaysSoAndKeepsThePreviousGoodFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs mount for a small tmpfs";
+#else
     MountedFolder disk(m_dir.filePath("disk"), "size=128k");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     const QString folder = m_dir.filePath("disk");
@@ -327,9 +348,13 @@ TEST_F(ExportTest, DiskFillsDuringTheWrite_SaysSoAndKeepsThePreviousGoodFile) {
     EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
     EXPECT_EQ(Listing("."), QStringList({"(r)a.jpg", "dolgu"}));  // no temporary file behind
     QDir::setCurrent(m_dir.path());
+#endif
 }
 
 TEST_F(ExportTest, ReadOnlyDisk_SaysSoAndKeepsThePreviousGoodFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs mount for a read-only tmpfs";
+#else
     MountedFolder disk(m_dir.filePath("ro"), "size=1m");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     const QString folder = m_dir.filePath("ro");
@@ -347,4 +372,5 @@ TEST_F(ExportTest, ReadOnlyDisk_SaysSoAndKeepsThePreviousGoodFile) {
     EXPECT_EQ(fixtures::ReadFile("(r)a.jpg"), good);
     EXPECT_EQ(Listing("."), QStringList{"(r)a.jpg"});
     QDir::setCurrent(m_dir.path());
+#endif
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,8 @@
 #include "Fixtures.h"
 #include "Geometry.h"
 #include "OpenCvFaceLibrary.h"
+#include "PeakMemory.h"
+#include "ReadImage.h"
 
 using facelib::ImageHandle;
 using facelib::OpenCvFaceLibrary;
@@ -442,7 +443,7 @@ TEST(FacedetectExamples, PortraitFoundAndLandscapeNot) {
 TEST(FaceLibraryDetection, TiltedHeadIsStillFound) {
     std::vector<fixtures::Photo> photos = fixtures::Photos();
     if (photos.empty()) GTEST_SKIP() << "no shared photos";
-    QImage upright(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage upright = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     ASSERT_FALSE(upright.isNull());
     QTemporaryDir dir;
     OpenCvFaceLibrary library;
@@ -526,11 +527,9 @@ TEST(FaceLibraryDetection, OnePixelWidePictureIsSearchedInLittleMemory) {
     ASSERT_EQ(library.LoadImageFromFile(&image, path), 0);
     library.SetFaceDetectionParameters(false, true, 384);
     library.SetFaceDetectionThreshold(5);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const long before = PeakRssMib();
     facelib::TFacePosition face;
     EXPECT_EQ(library.DetectFace(image, &face), facelib::kNoFace);
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew, in KiB";
+    EXPECT_LT(PeakRssMib() - before, 64) << "peak grew, in MiB";
     library.FreeImage(image);
 }

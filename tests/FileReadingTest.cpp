@@ -4,7 +4,9 @@
 // resize that decodes. Each loads upright at its shown size with the right
 // colours, or is refused.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QFile>
 #include <QProcess>
@@ -192,11 +194,15 @@ std::vector<Row> FileReading::BmpRows() {
 }
 
 std::vector<Row> FileReading::OtherFileRows() {
+#ifdef _WIN32
+    return {};
+#else
     // Opening either for reading would wait forever or never end.
     EXPECT_EQ(::mkfifo(Path("fifo.jpg").toLocal8Bit().constData(), 0600), 0);
     EXPECT_TRUE(QFile::link("/dev/zero", Path("zero.jpg")));
     return {{"a FIFO named like a photo", Path("fifo.jpg"), {}},
             {"a link to /dev/zero named like a photo", Path("zero.jpg"), {}}};
+#endif
 }
 
 // Colour at the centre of each quadrant, TL, TR, BL, BR.
@@ -215,6 +221,9 @@ bool Near(QColor a, QColor b, int tolerance) {
 }  // namespace
 
 TEST_F(FileReading, EachKindLoadsUprightWithItsColoursOrIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its fixtures come from Linux tools (exiftool, jpegtran, convert) and FIFOs";
+#endif
     std::vector<Row> rows = JpegRows();
     for (std::vector<Row> more : {BmpRows(), OtherFileRows()})
         rows.insert(rows.end(), more.begin(), more.end());

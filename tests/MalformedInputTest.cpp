@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QRegularExpression>
@@ -9,6 +8,8 @@
 #include "Fixtures.h"
 #include "Intake.h"
 #include "OpenCvFaceLibrary.h"
+#include "PeakMemory.h"
+#include "ReadImage.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ protected:
     static void TearDownTestSuite() {
         delete s_library;
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory would count too
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak resident KiB";
+        EXPECT_LT(PeakRssMib(), 1024) << "peak resident MiB";
 #endif
     }
     void SetUp() override {
@@ -37,9 +36,10 @@ protected:
         ASSERT_TRUE(fixtures::WriteFile(m_bad, GetParam().bytes));
     }
     QString Good(const QString& name) {
-        QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+        QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
         if (portrait.isNull())
-            portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+            portrait =
+                fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait)));
         return path;
@@ -127,9 +127,10 @@ TEST(MalformedFolder, AFolderNamedLikeAPhotoIsAFailedLoad) {
 
 TEST(LongBatch, ThousandIntakesThenClearLeaveNoImage) {
     QTemporaryDir dir;
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     const QString path = dir.filePath("vesikalik.jpg");
     ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait.scaled(160, 160))));

@@ -9,8 +9,6 @@
 // core); 0 takes each file in from start to end before the next. With
 // workers, scale_ms is the worker's load and scale, detect_ms its detection,
 // and thumb_ms all the library time the intake's own thread spent.
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +22,7 @@
 #include "Intake.h"
 #include "IntakePipeline.h"
 #include "OpenCvFaceLibrary.h"
+#include "PeakMemory.h"
 #include "ThumbnailExport.h"
 #include "TimingFaceLibrary.h"
 
@@ -33,12 +32,6 @@ QByteArray CsvField(const QString& text) {
     QByteArray utf8 = text.toUtf8();
     if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n')) return utf8;
     return '"' + utf8.replace("\"", "\"\"") + '"';
-}
-
-long PeakRssMib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 // Takes the option and its value out of the arguments; empty when absent.
@@ -94,7 +87,9 @@ bool WriteRawPixels(const core::PictureList& pictures, const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32  // the Windows build carries only the windows platform plugin
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QGuiApplication app(argc, argv);
     QStringList files = app.arguments().mid(1);
     const QString outDir = TakeFolderOption(files, "--out");

@@ -1,5 +1,6 @@
 #include "Geometry.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cstdlib>
 
@@ -80,7 +81,8 @@ bool FrameLeavesPicture(const facelib::TFacePosition& face, QSize picture) {
 }
 
 QString FileNameOfPath(const QString& path) {
-    return path.section(QLatin1Char('/'), -1);
+    // Windows names may come with either separator.
+    return QDir::fromNativeSeparators(path).section(QLatin1Char('/'), -1);
 }
 
 }  // namespace core

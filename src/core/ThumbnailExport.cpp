@@ -14,7 +14,8 @@ namespace {
 // The file's full path, also when the current folder has been removed.
 QString FullPath(const QString& fileName) {
     const QString folder = CurrentFolder();
-    return folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
+    // In the system's own form: backslashes on Windows.
+    return QDir::toNativeSeparators(folder.isEmpty() ? fileName : QDir(folder).filePath(fileName));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "CascadeDetector.h"
 
+#include <QFile>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -24,7 +25,15 @@ CascadeDetector::~CascadeDetector() = default;
 bool CascadeDetector::Load(const QString& cascadePath) {
     auto classifier = std::make_unique<Classifier>();
     try {
-        if (!classifier->cascade.load(cascadePath.toStdString())) return false;
+        // Read through Qt and parsed from memory: OpenCV would open the path
+        // with the narrow API, which on Windows loses letters outside the
+        // ANSI code page.
+        QFile file(cascadePath);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const cv::FileStorage storage(file.readAll().toStdString(),
+                                      cv::FileStorage::READ | cv::FileStorage::MEMORY);
+        if (!storage.isOpened() || !classifier->cascade.read(storage.getFirstTopLevelNode()))
+            return false;
     } catch (const cv::Exception&) {
         return false;
     }

@@ -33,6 +33,13 @@ QStringList DefaultModelPaths(const QString& file) {
     return {dir + "/" + file, dir + "/../share/vesika/" + file};
 }
 
+// The cascade beside the program (where the Windows installer puts it), else
+// the system's.
+QString DefaultCascadePath() {
+    const QString beside = ProgramFolder() + "/" + QFileInfo(kDefaultCascade).fileName();
+    return QFileInfo::exists(beside) ? beside : QString::fromLatin1(kDefaultCascade);
+}
+
 // The search copy's longer side at most this many times the internal width:
 // every ordinary photo (up to 1 : 3) keeps its size, and a picture of one
 // pixel by thousands stays small.
@@ -129,7 +136,7 @@ Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
         return kOk;
     }
     const QString cascade =
-        options.cascadePath.isEmpty() ? QString::fromLatin1(kDefaultCascade) : options.cascadePath;
+        options.cascadePath.isEmpty() ? DefaultCascadePath() : options.cascadePath;
     if (m_impl->cascade.Load(cascade)) {
         m_impl->detector = Detector::LbpCascade;
         return kOk;

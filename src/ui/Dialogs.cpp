@@ -10,12 +10,14 @@
 #include <QStandardPaths>
 #include <memory>
 
+#include "Desktop.h"
 #include "TurkishFileColumns.h"
 
 namespace ui {
 
 QStringList PictureFilePatterns() {
     // Phones write IMG_0001.JPG; the filter must not depend on letter case.
+    if (FileDialogIgnoresCase()) return {"*.jpg", "*.jpeg", "*.bmp"};
     return {"*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]", "*.[bB][mM][pP]"};
 }
 
@@ -67,6 +69,10 @@ void QtDialogs::OpenUrl(const QUrl& url, std::function<void()> failed) {
 }
 
 void OpenInBrowser(const QUrl& url, std::function<void()> failed) {
+    if (const std::optional<bool> opened = OpenWithShell(url)) {
+        if (!*opened) failed();
+        return;
+    }
     // QDesktopServices reports success as soon as xdg-open has started, also
     // when it then finds no browser; only its exit status tells, and that can
     // take seconds, so it is watched while the window goes on.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Fixtures.h"
+#include "ReadImage.h"
 
 namespace fixtures {
 namespace {
@@ -35,7 +36,7 @@ QImage Opaque(const QImage& image) {
 DetectionCase SmallFace(const QString& portraitFile, const QString& sceneFile, double faceShare,
                         double atX, double atY) {
     DetectionCase out;
-    const QImage portrait(PhotosDir() + "/" + portraitFile);
+    const QImage portrait = ReadImage(PhotosDir() + "/" + portraitFile);
     const QImage sceneSource(PhotosDir() + "/" + sceneFile);
     const std::optional<FaceAt> ref = ReferenceFace(portraitFile);
     if (portrait.isNull() || sceneSource.isNull() || !ref) return out;
@@ -59,7 +60,7 @@ DetectionCase SmallFace(const QString& portraitFile, const QString& sceneFile, d
 
 DetectionCase GroupPhoto(const QString& file) {
     DetectionCase out;
-    const QImage photo(PhotosDir() + "/" + file);
+    const QImage photo = ReadImage(PhotosDir() + "/" + file);
     const std::optional<FaceAt> ref = ReferenceFace(file);
     if (photo.isNull() || !ref) return out;
     const double r = ViewRatio(photo);
@@ -89,7 +90,7 @@ DetectionCase Overexposed(const QString& file, double gain) {
 DetectionCase NoFacePhoto(const QString& file) {
     DetectionCase out;
     out.name = file;
-    out.picture = Opaque(QImage(PhotosDir() + "/" + file));
+    out.picture = Opaque(ReadImage(PhotosDir() + "/" + file));
     return out;
 }
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ReadImage.h"
+
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
 
@@ -551,7 +553,7 @@ QString PhotoAsJpegOrBmp(const Photo& photo, const QString& folder) {
     const QString suffix = QFileInfo(photo.file).suffix().toLower();
     if (suffix == "jpg" || suffix == "jpeg" || suffix == "bmp") return source;
     const QString target = folder + "/" + QFileInfo(photo.file).completeBaseName() + ".jpg";
-    QImage image(source);
+    QImage image = ReadImage(source);
     if (image.isNull() || !WriteFile(target, MakeJpeg(image))) return {};
     return target;
 }

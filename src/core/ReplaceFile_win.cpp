@@ -1,0 +1,193 @@
+#include <windows.h>
+// windows.h names its own ReplaceFile API a macro; ours keeps its name.
+#undef ReplaceFile
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <string>
+
+#include "ReplaceFile.h"
+
+namespace core {
+namespace {
+
+// Temporary files of a save are named so, beside the target; one left by a
+// save that was cut off is removed by the next save into that folder.
+const QString kTempPrefix = QStringLiteral(".vesika-");
+const QString kTempSuffix = QStringLiteral(".tmp");
+
+// Reasons of our own where the system's error alone would mislead.
+constexpr DWORD kReadOnlyTarget = 0x20000001;
+constexpr DWORD kTargetInUse = 0x20000002;
+constexpr DWORD kFolderUnderTheName = 0x20000003;
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw's headers lack.
+constexpr DWORD kQuotaExceeded = 1295;
+
+std::wstring Wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+QString SystemText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString message = n ? QString::fromWCharArray(text, static_cast<qsizetype>(n)).trimmed()
+                        : QStringLiteral("Hata kodu %1").arg(error);
+    if (text) ::LocalFree(text);
+    return message;
+}
+
+// The causes a teacher meets, in Turkish; the system's own words for the rest.
+QString Reason(DWORD error) {
+    switch (error) {
+        case ERROR_WRITE_PROTECT:
+            return QStringLiteral("Disk yalnızca okunabilir, üzerine yazılamıyor");
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+        case kQuotaExceeded:
+            return QStringLiteral("Diskte yer kalmadı");
+        case ERROR_ACCESS_DENIED:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            return QStringLiteral("Bu klasöre yazma izniniz yok");
+        case kReadOnlyTarget:
+            return QStringLiteral("Dosya yalnızca okunabilir, üzerine yazılamıyor");
+        case kTargetInUse:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return QStringLiteral(
+                "Dosya başka bir programda açık; o programı kapatıp yeniden deneyin");
+        case kFolderUnderTheName:
+            return QStringLiteral("Bu adda bir klasör var");
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BUFFER_OVERFLOW:
+            return QStringLiteral("Dosya adı çok uzun");
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_DIRECTORY:
+            return QStringLiteral("Klasör artık yok");
+        case ERROR_FILE_TOO_LARGE:
+            return QStringLiteral("Dosya, izin verilen boyutu aşıyor");
+        default:
+            return SystemText(error);
+    }
+}
+
+// Whether another program holds the file open without letting it be
+// replaced, as picture viewers do.
+bool HeldOpenByOthers(const std::wstring& target) {
+    HANDLE probe = ::CreateFileW(target.c_str(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(probe);
+    return false;
+}
+
+// Temporary files an earlier save left behind when it was cut off (power
+// loss, a killed program). One still open by a save running now cannot be
+// deleted and stays.
+void RemoveStrayTemps(const QString& folder) {
+    const QString pattern = QDir(folder).filePath(kTempPrefix + "*" + kTempSuffix);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(Wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const QString name = QString::fromWCharArray(found.cFileName);
+        ::DeleteFileW(Wide(QDir(folder).filePath(name)).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+// A new file beside the target, created exclusively; its handle, or
+// INVALID_HANDLE_VALUE with the error in *error.
+HANDLE CreateTemp(const QString& folder, QString* tempPath, DWORD* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempPath = QDir(folder).filePath(
+            kTempPrefix + QString::number(QRandomGenerator::system()->generate(), 16) +
+            kTempSuffix);
+        HANDLE handle = ::CreateFileW(Wide(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        *error = ::GetLastError();
+        if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// 0, or the error of the write that failed.
+DWORD WriteAll(HANDLE handle, const char* data, qsizetype size) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(qMin<qsizetype>(size, 1 << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, chunk, &written, nullptr)) return ::GetLastError();
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+// Written to a temporary file beside the target, flushed to the disk and
+// moved over it, so a failed write never leaves a truncated file nor destroys
+// the previous good one, and no temporary file stays behind. Returns 0 or
+// the error of the step that failed. A link under the target's name is
+// replaced itself, never followed.
+DWORD WriteReplacing(const QString& fileName, const QByteArray& bytes) {
+    const QFileInfo info(QDir::current().absoluteFilePath(fileName));
+    const std::wstring target = Wide(info.absoluteFilePath());
+    // Without the long-path prefix Windows stops at MAX_PATH; say so before
+    // anything is written rather than after.
+    if (target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kFolderUnderTheName;
+        // Someone made it read-only to keep it as it is.
+        if (attributes & FILE_ATTRIBUTE_READONLY) return kReadOnlyTarget;
+    }
+    const QString folder = info.absolutePath();
+    RemoveStrayTemps(folder);
+
+    QString tempPath;
+    DWORD error = 0;
+    HANDLE handle = CreateTemp(folder, &tempPath, &error);
+    if (handle == INVALID_HANDLE_VALUE) return error;
+    const std::wstring temp = Wide(tempPath);
+    error = WriteAll(handle, bytes.constData(), bytes.size());
+    if (!error && !::FlushFileBuffers(handle)) error = ::GetLastError();
+    if (!::CloseHandle(handle) && !error) error = ::GetLastError();
+    // The new file is an ordinary one like any other the user has.
+    if (!error) ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!error && !::MoveFileExW(temp.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = ::GetLastError();
+        if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
+            HeldOpenByOthers(target))
+            error = kTargetInUse;
+    }
+    if (error) ::DeleteFileW(temp.c_str());
+    return error;
+}
+
+}  // namespace
+
+QString ReplaceFile(const QString& fileName, const QByteArray& bytes) {
+    const DWORD error = WriteReplacing(fileName, bytes);
+    return error ? Reason(error) : QString();
+}
+
+QString CurrentFolder() {
+    // Windows keeps the current folder from being removed, so it is always
+    // there to ask for.
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring folder(size, L'\0');
+    const DWORD n = ::GetCurrentDirectoryW(size, folder.data());
+    if (n == 0 || n >= size) return {};
+    folder.resize(n);
+    return QDir::fromNativeSeparators(QString::fromStdWString(folder));
+}
+
+}  // namespace core
