@@ -7,6 +7,9 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Hata");
 const QString kLoadFailed = QStringLiteral("Dosya Yüklenirken Hata Oluştu");
+const QString kOutOfMemory = QStringLiteral(
+    "Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
+    "kaydedilebilir.");
 
 // Drops entry n again, with its row when one was added, and shows what
 // remains selected.
@@ -22,7 +25,7 @@ void RemoveFailed(PictureList& pictures, int n, bool rowAdded) {
 
 }  // namespace
 
-void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+bool AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
@@ -31,12 +34,17 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     records.emplace_back();
 
     // The box names the file: in a batch of forty the user must know which one.
-    auto refuse = [&] {
-        window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
-        RemoveFailed(pictures, n, false);
+    // Memory that ran out stops the batch: every later file would fail too.
+    auto refuse = [&](facelib::Status status, bool rowAdded = false) {
+        const bool memory = status == facelib::kOutOfMemory;
+        window.ShowMessage(kErrorCaption,
+                           (memory ? kOutOfMemory : kLoadFailed) + QLatin1Char('\n') + name);
+        RemoveFailed(pictures, n, rowAdded);
+        return !memory;
     };
     facelib::ImageHandle loaded = 0;
-    if (library.LoadImageFromFile(&loaded, path) != facelib::kOk) return refuse();
+    const facelib::Status status = library.LoadImageFromFile(&loaded, path);
+    if (status != facelib::kOk) return refuse(status);
 
     int width = 0, height = 0;
     library.GetImageWidth(loaded, &width);
@@ -47,7 +55,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     library.FreeImage(loaded);
     // A picture whose data breaks off is found only when it is decoded for the
     // resize; it is a file that did not load, so it is never logged as scanned.
-    if (scaled != facelib::kOk) return refuse();
+    if (scaled != facelib::kOk) return refuse(scaled);
     window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
     window.HideFrame();
@@ -63,13 +71,16 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
 
     library.SetFaceDetectionParameters(false, true, 384);
     library.SetFaceDetectionThreshold(pictures.DetectionThreshold());
-    if (library.DetectFace(records[n].ScaledImage, &records[n].FacePosition) != facelib::kOk) {
+    const facelib::Status detected =
+        library.DetectFace(records[n].ScaledImage, &records[n].FacePosition);
+    if (detected == facelib::kOutOfMemory) return refuse(detected, true);
+    if (detected != facelib::kOk) {
         if (batchSize > 1)
             window.AppendLog(name + QStringLiteral(": Yüz Bulunamadı."));
         else
             window.ShowMessage(kErrorCaption, QStringLiteral("Yüz Bulunamadı."));
         RemoveFailed(pictures, n, true);
-        return;
+        return true;
     }
 
     pictures.RefreshSelection();
@@ -80,6 +91,7 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     window.RepaintFaceList();
     window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
     window.ShowFrame();
+    return true;
 }
 
 void EnrollPictures(PictureList& pictures, const QStringList& paths) {
@@ -88,9 +100,10 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths) {
     for (int i = 0; i < batchSize; ++i) {
         window.SetWindowEnabled(false);
         window.ShowBatchProgress(i, batchSize);
-        AddPicture(pictures, paths[i], batchSize);
+        const bool goOn = AddPicture(pictures, paths[i], batchSize);
         window.ProcessPendingEvents();
         window.SetWindowEnabled(true);
+        if (!goOn) break;
     }
     window.ShowBatchProgress(0, 0);
 }
