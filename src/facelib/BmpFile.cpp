@@ -211,15 +211,23 @@ void ToBgr(Target target, cv::Mat* bgr) {
                 for (int x = 0; x < width; ++x) out[x] = lookup[in[x]];
             }
             break;
-        case QImage::Format_Mono:
+        case QImage::Format_Mono: {
             ColourLookup(image, lookup);
+            // Eight pixels a byte, looked up together.
+            cv::Vec3b eight[256][8];
+            for (int b = 0; b < 256; ++b)
+                for (int k = 0; k < 8; ++k) eight[b][k] = lookup[(b >> (7 - k)) & 1];
             target.bgr.create(height, width, CV_8UC3);
             for (int y = 0; y < height; ++y) {
                 const uchar* in = image.constScanLine(y);
                 auto* out = target.bgr.ptr<cv::Vec3b>(y);
-                for (int x = 0; x < width; ++x) out[x] = lookup[(in[x >> 3] >> (7 - (x & 7))) & 1];
+                int x = 0;
+                for (; x + 8 <= width; x += 8)
+                    std::memcpy(static_cast<void*>(out + x), eight[in[x >> 3]], sizeof eight[0]);
+                for (; x < width; ++x) out[x] = eight[in[x >> 3]][x & 7];
             }
             break;
+        }
         default:
             static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 is read as B, G, R, A bytes");
             for (int y = 0; y < height; ++y) {
