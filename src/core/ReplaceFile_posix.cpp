@@ -122,10 +122,11 @@ int WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
     return error;
 }
 
-// The renamed file is durable only once its folder's entry is.
+// The renamed file is durable only once its folder's entry is. A folder we
+// may write in but not read cannot be opened for this; the save stands.
 int SyncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return 0;
     const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
     return error;

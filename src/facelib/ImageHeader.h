@@ -7,9 +7,9 @@ enum class ImageFormat { Unknown, Jpeg, Bmp };
 // Pictures larger than this are refused before any pixel is decoded.
 constexpr long long kMaxImagePixels = 250'000'000;
 // What may follow a picture's own data: padding, a second picture of a
-// multi-picture file. A file longer than its picture needs plus this is
-// something else, and is refused unread.
-constexpr long long kTrailingBytes = 4LL * 1024 * 1024;
+// multi-picture file, a phone's motion clip. A file longer than its picture
+// needs plus this is something else, and is refused unread.
+constexpr long long kTrailingBytes = 16LL * 1024 * 1024;
 // Nothing the pixel limit allows needs more: 32 bits a pixel, uncompressed.
 constexpr long long kMaxFileBytes = kMaxImagePixels * 4 + kTrailingBytes;
 
