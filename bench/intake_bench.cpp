@@ -317,6 +317,75 @@ void PrintDetectionTimes(int runs) {
 }
 #endif
 
+// Hostile files: a JPEG of 200,000 empty APP1 segments, and 250-megapixel
+// BMPs in small files (1-bit, and run-length coded). Each is taken in by the
+// probe tool in a process of its own, so its peak memory is its own.
+void PrintHostileFileCosts(const QString& folder) {
+    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    if (!QFile::exists(probe)) {
+        std::printf("hostile files: no vesika-probe next to the bench\n");
+        return;
+    }
+    auto le = [](qint64 v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    auto bmpHeaders = [&](int side, int bits, int compression, qint64 data, int colours) {
+        const qint64 offset = 14 + 40 + 4 * colours;
+        QByteArray h = "BM" + le(offset + data, 4) + le(0, 4) + le(offset, 4) + le(40, 4) +
+                       le(side, 4) + le(side, 4) + le(1, 2) + le(bits, 2) + le(compression, 4) +
+                       le(data, 4) + le(2835, 4) + le(2835, 4) + le(colours, 4) + le(colours, 4);
+        for (int i = 0; i < colours; ++i) h += le(i * 0x010101, 4);
+        return h;
+    };
+    const int side = 15800;
+    QFile mono(folder + "/mono.bmp"), rle(folder + "/rle8.bmp"), app1(folder + "/app1.jpg");
+    if (!mono.open(QIODevice::WriteOnly) || !rle.open(QIODevice::WriteOnly) ||
+        !app1.open(QIODevice::WriteOnly))
+        return;
+    const int stride = (side + 31) / 32 * 4;
+    mono.write(bmpHeaders(side, 1, 0, qint64(stride) * side, 2));
+    const QByteArray monoRow(stride, '\x0F');
+    for (int y = 0; y < side; ++y) mono.write(monoRow);
+    QByteArray rleRow;
+    for (int left = side; left > 0; left -= 255)
+        rleRow.append(char(std::min(left, 255))).append(char(left / 255));
+    rleRow += QByteArray(2, '\0');
+    rle.write(bmpHeaders(side, 8, 1, rleRow.size() * qint64(side) + 2, 256));
+    for (int y = 0; y < side; ++y) rle.write(rleRow);
+    rle.write(QByteArray("\0\1", 2));
+    QFile portrait(SourcePortrait());
+    portrait.open(QIODevice::ReadOnly);
+    const QByteArray jpeg = portrait.readAll();
+    app1.write(jpeg.left(2) + QByteArray("\xFF\xE1\x00\x02", 4).repeated(200000) + jpeg.mid(2));
+    for (QFile* f : {&mono, &rle, &app1}) f->close();
+
+    std::printf("hostile files, each taken in by vesika-probe alone (wall time, peak resident):\n");
+    const std::pair<QString, const char*> cases[] = {
+        {SourcePortrait(), "512x512 portrait, for comparison"},
+        {app1.fileName(), "JPEG with 200,000 empty APP1 segments"},
+        {mono.fileName(), "1-bit BMP 15800x15800 (31 MB)"},
+        {rle.fileName(), "RLE8 BMP 15800x15800 (2 MB)"}};
+    for (const auto& [path, label] : cases) {
+        QProcess process;
+        const auto start = Clock::now();
+        // Through a small shell, whose fresh child does not count the bench's
+        // own memory as its peak.
+        process.start("/bin/sh", {"-c", "\"$0\" \"$1\"; exit $?", probe, path});
+        if (!process.waitForFinished(300000)) continue;
+        const double ms = Ms(start);
+        const QByteArray out = process.readAllStandardOutput();
+        const qsizetype at = out.indexOf("peak_rss_mib=");
+        const long mib = at < 0 ? -1 : out.mid(at + 13).trimmed().toLong();
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        const QByteArray status =
+            lines.size() > 1 ? lines[lines.size() - 2].split(',').value(1) : "";
+        std::printf("  %-40s %7.0f ms %6ld MiB  %s\n", label, ms, mib, status.constData());
+    }
+    for (QFile* f : {&mono, &rle, &app1}) f->remove();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,6 +515,7 @@ int main(int argc, char** argv) {
         window.DeleteAllRows();
     }
 
+    PrintHostileFileCosts(dir.path());
     PrintClassBatch(std::min(runs, 3), DecodeQuarter);
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);

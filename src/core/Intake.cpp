@@ -11,6 +11,9 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Hata");
 const QString kLoadFailed = QStringLiteral("Dosya Yüklenirken Hata Oluştu");
+const QString kOutOfMemory = QStringLiteral(
+    "Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
+    "kaydedilebilir.");
 
 // Drops entry n again, with its row when one was added, and shows what
 // remains selected.
@@ -30,7 +33,7 @@ using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
 using DetectStep =
     std::function<facelib::Status(facelib::ImageHandle scaled, facelib::TFacePosition* face)>;
 
-void TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
+bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
             const DetectStep& detect) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
@@ -40,13 +43,18 @@ void TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
     records.emplace_back();
 
     // The box names the file: in a batch of forty the user must know which one.
-    auto refuse = [&] {
-        window.ShowMessage(kErrorCaption, kLoadFailed + QLatin1Char('\n') + name);
-        RemoveFailed(pictures, n, false);
+    // Memory that ran out stops the batch: every later file would fail too.
+    auto refuse = [&](facelib::Status status, bool rowAdded = false) {
+        const bool memory = status == facelib::kOutOfMemory;
+        window.ShowMessage(kErrorCaption,
+                           (memory ? kOutOfMemory : kLoadFailed) + QLatin1Char('\n') + name);
+        RemoveFailed(pictures, n, rowAdded);
+        return !memory;
     };
     // A picture whose data breaks off is found only when it is decoded for the
     // resize; it is a file that did not load, so it is never logged as scanned.
-    if (scale(&records[n].ScaledImage) != facelib::kOk) return refuse();
+    if (const facelib::Status scaled = scale(&records[n].ScaledImage); scaled != facelib::kOk)
+        return refuse(scaled);
     window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
     window.HideFrame();
@@ -60,13 +68,15 @@ void TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
     pictures.RefreshSelection();
     window.ProcessPendingEvents();
 
-    if (detect(records[n].ScaledImage, &records[n].FacePosition) != facelib::kOk) {
+    const facelib::Status detected = detect(records[n].ScaledImage, &records[n].FacePosition);
+    if (detected == facelib::kOutOfMemory) return refuse(detected, true);
+    if (detected != facelib::kOk) {
         if (batchSize > 1)
             window.AppendLog(name + QStringLiteral(": Yüz Bulunamadı."));
         else
             window.ShowMessage(kErrorCaption, QStringLiteral("Yüz Bulunamadı."));
         RemoveFailed(pictures, n, true);
-        return;
+        return true;
     }
 
     pictures.RefreshSelection();
@@ -77,14 +87,15 @@ void TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
     window.RepaintFaceList();
     window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
     window.ShowFrame();
+    return true;
 }
 
 }  // namespace
 
-void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+bool AddPicture(PictureList& pictures, const QString& path, int batchSize) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
-    TakeIn(
+    return TakeIn(
         pictures, path, batchSize,
         [&](facelib::ImageHandle* scaled) {
             return LoadScaled(library, path, window.PictureViewSize(), scaled);
@@ -94,13 +105,13 @@ void AddPicture(PictureList& pictures, const QString& path, int batchSize) {
         });
 }
 
-void AddPicture(PictureList& pictures, const QString& path, int batchSize,
+bool AddPicture(PictureList& pictures, const QString& path, int batchSize,
                 const PreparedPicture& prepared) {
     // Prepared for a view the window no longer has: taken in afresh.
     if (prepared.view != pictures.Window().PictureViewSize() ||
         prepared.threshold != pictures.DetectionThreshold())
         return AddPicture(pictures, path, batchSize);
-    TakeIn(
+    return TakeIn(
         pictures, path, batchSize,
         [&](facelib::ImageHandle* scaled) {
             if (prepared.scaleError) std::rethrow_exception(prepared.scaleError);
@@ -127,15 +138,17 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
     for (int i = 0; i < batchSize; ++i) {
         window.SetWindowEnabled(false);
         window.ShowBatchProgress(i, batchSize);
+        bool goOn;
         if (ahead)
-            AddPicture(pictures, paths[i], batchSize, pipeline->Next([&] {
+            goOn = AddPicture(pictures, paths[i], batchSize, pipeline->Next([&] {
                 window.ProcessPendingEvents();
                 pipeline->SetView(window.PictureViewSize());
             }));
         else
-            AddPicture(pictures, paths[i], batchSize);
+            goOn = AddPicture(pictures, paths[i], batchSize);
         window.ProcessPendingEvents();
         window.SetWindowEnabled(true);
+        if (!goOn) break;
     }
     window.ShowBatchProgress(0, 0);
 }

@@ -17,6 +17,9 @@ constexpr Status kFailed = -1;
 constexpr Status kBadHandle = -2;
 constexpr Status kBadArgument = -3;
 constexpr Status kNoFace = -4;
+// Memory ran out during the operation; nothing was made, and what the library
+// held before is intact.
+constexpr Status kOutOfMemory = -5;
 
 // Face position in pixels of the searched image. Only the first three fields are
 // read by the program; the rest is what the detector knows besides.

@@ -1,5 +1,7 @@
 #include "ImageDecoder.h"
 
+#include <algorithm>
+
 #include "BmpFile.h"
 #include "JpegFile.h"
 
@@ -26,9 +28,10 @@ ImageHeader ReadImageHeader(const QByteArray& bytes) {
     return header.value_or(ImageHeader());
 }
 
-bool Loadable(const ImageHeader& header) {
+bool Loadable(const ImageHeader& header, long long fileBytes) {
     return header.format != ImageFormat::Unknown && header.width > 0 && header.height > 0 &&
-           static_cast<long long>(header.width) * header.height <= kMaxImagePixels;
+           static_cast<long long>(header.width) * header.height <= kMaxImagePixels &&
+           fileBytes <= std::min(header.maxFileBytes, kMaxFileBytes);
 }
 
 int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight) {

@@ -7,8 +7,9 @@
 
 namespace facelib {
 
-// JPEG or BMP with a usable size within the pixel limit.
-bool Loadable(const ImageHeader& header);
+// JPEG or BMP with a usable size within the pixel limit, in a file no longer
+// than such a picture can need.
+bool Loadable(const ImageHeader& header, long long fileBytes);
 
 // Whether the content starts like a JPEG or a BMP; lets a caller refuse a
 // foreign file after its first bytes.

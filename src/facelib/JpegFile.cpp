@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <opencv2/core.hpp>
 
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
@@ -22,6 +23,11 @@ struct Session {
     std::jmp_buf jump;
     bool endedEarly = false;
     bool inImageData = false;
+    bool outOfMemory = false;
+    // The first EXIF block, pointing into the caller's bytes; later APP1
+    // segments are skipped unread.
+    const JOCTET* exif = nullptr;
+    unsigned exifLength = 0;
 };
 
 // Webcams and some encoders leave a byte or two after the image data; a
@@ -30,6 +36,8 @@ struct Session {
 constexpr int kMaxPaddingBytes = 16;
 
 [[noreturn]] void Abandon(j_common_ptr info) {
+    if (info->err->msg_code == JERR_OUT_OF_MEMORY)
+        reinterpret_cast<Session*>(info->err)->outOfMemory = true;
     std::longjmp(reinterpret_cast<Session*>(info->err)->jump, 1);
 }
 
@@ -74,6 +82,36 @@ void OnProgress(j_common_ptr info) {
         Abandon(info);
 }
 
+// One byte from the source; false only when a suspending source has none yet.
+bool NextByte(j_decompress_ptr info, unsigned* byte) {
+    jpeg_source_mgr* source = info->src;
+    if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(info)) return false;
+    --source->bytes_in_buffer;
+    *byte = *source->next_input_byte++;
+    return true;
+}
+
+// Keeps only the first EXIF block. libjpeg's own saving keeps every APP1 in a
+// list it walks from the start for each new one: thousands of empty segments
+// took minutes.
+boolean OnApp1(j_decompress_ptr info) {
+    unsigned high = 0, low = 0;
+    if (!NextByte(info, &high) || !NextByte(info, &low)) return FALSE;
+    const long length = static_cast<long>(high << 8 | low) - 2;
+    if (length <= 0) return TRUE;
+    auto* session = reinterpret_cast<Session*>(info->err);
+    jpeg_source_mgr* source = info->src;
+    // The memory source holds the whole file in one piece: the block is
+    // already there to point at.
+    if (!session->exif && static_cast<unsigned long>(length) <= source->bytes_in_buffer &&
+        length >= 6 && std::memcmp(source->next_input_byte, "Exif\0\0", 6) == 0) {
+        session->exif = source->next_input_byte;
+        session->exifLength = static_cast<unsigned>(length);
+    }
+    source->skip_input_data(info, length);
+    return TRUE;
+}
+
 // Call after setjmp(session->jump): any error from here on jumps there.
 void Begin(jpeg_decompress_struct* info, Session* session, const QByteArray& bytes) {
     jpeg_create_decompress(info);
@@ -83,7 +121,7 @@ void Begin(jpeg_decompress_struct* info, Session* session, const QByteArray& byt
     info->progress = &session->progress;
     jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
-    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_set_marker_processor(info, JPEG_APP0 + 1, OnApp1);
     jpeg_read_header(info, TRUE);
 }
 
@@ -116,12 +154,20 @@ int ExifOrientation(const unsigned char* data, unsigned size) {
 
 // The first EXIF block decides, as in common viewers; XMP and others also
 // use APP1 and are passed over.
-int OrientationOf(const jpeg_decompress_struct& info) {
-    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
-            std::memcmp(m->data, "Exif\0\0", 6) == 0)
-            return ExifOrientation(m->data, m->data_length);
-    return 1;
+int OrientationOf(const Session& session) {
+    return session.exif ? ExifOrientation(session.exif, session.exifLength) : 1;
+}
+
+// Of a progressive file, whether every coefficient of every component got
+// its last refinement bit. A file cut between two scans and closed with an
+// end marker, as repair tools write it, decodes cleanly into a blurred mosaic.
+bool EveryCoefficientComplete(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode) return true;
+    if (!info.coef_bits) return false;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0) return false;
+    return true;
 }
 
 bool WithinLimits(const jpeg_decompress_struct& info) {
@@ -178,12 +224,19 @@ std::optional<ImageHeader> JpegFile::ReadHeader(const QByteArray& bytes) {
     Prepare(&info, &session);
     if (setjmp(session.jump)) {
         jpeg_destroy_decompress(&info);
+        if (session.outOfMemory) throw std::bad_alloc();
         return std::nullopt;
     }
     Begin(&info, &session, bytes);
     const bool usable = WithinLimits(info);
+    // Noise at quality 100 without subsampling takes under 1.4 bytes a sample;
+    // two bytes a sample leave room for restart markers and many scans.
+    const long long headerBytes = bytes.size() - static_cast<long long>(info.src->bytes_in_buffer);
+    const long long samples =
+        static_cast<long long>(info.image_width) * info.image_height * info.num_components;
     const ImageHeader header{ImageFormat::Jpeg, static_cast<int>(info.image_width),
-                             static_cast<int>(info.image_height), OrientationOf(info)};
+                             static_cast<int>(info.image_height), OrientationOf(session),
+                             headerBytes + 2 * samples + kTrailingBytes};
     jpeg_destroy_decompress(&info);
     if (!usable) return std::nullopt;
     return header;
@@ -198,18 +251,32 @@ bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
     if (setjmp(session.jump)) {
         jpeg_destroy_decompress(&info);
         bgr->release();
+        // Not a fault of the file: the library turns it into its own status.
+        if (session.outOfMemory) throw std::bad_alloc();
         return false;
     }
     Begin(&info, &session, bytes);
     session.inImageData = true;
     if (!WithinLimits(info)) Abandon(reinterpret_cast<j_common_ptr>(&info));
-    const int orientation = OrientationOf(info);
+    const int orientation = OrientationOf(session);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     info.scale_num = 1;
     info.scale_denom = reduction == 2 || reduction == 4 || reduction == 8 ? reduction : 1;
     jpeg_start_decompress(&info);
-    bgr->create(static_cast<int>(info.output_height), static_cast<int>(info.output_width), CV_8UC3);
+    // A file in several scans has been read to its end marker by now.
+    if (!EveryCoefficientComplete(info)) Abandon(reinterpret_cast<j_common_ptr>(&info));
+    bool made = true;
+    try {
+        bgr->create(static_cast<int>(info.output_height), static_cast<int>(info.output_width),
+                    CV_8UC3);
+    } catch (...) {
+        made = false;  // a jump out of a handler would leave the exception behind
+    }
+    if (!made) {
+        session.outOfMemory = true;
+        Abandon(reinterpret_cast<j_common_ptr>(&info));
+    }
     JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
                                                           JPOOL_IMAGE, info.output_width * 4, 1)
                               : nullptr;

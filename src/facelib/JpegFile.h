@@ -9,8 +9,9 @@
 namespace facelib {
 
 // A JPEG read through libjpeg alone: the size from its frame header, the
-// orientation from the first EXIF block libjpeg saved, the pixels from its
-// (scaled) decode, turned upright here so size and pixels always agree.
+// orientation from its first EXIF block, the pixels from its (scaled) decode,
+// turned upright here so size and pixels always agree. Memory that runs out
+// is thrown as std::bad_alloc, not taken for a broken file.
 class JpegFile {
 public:
     // Progressive files need their whole coefficient buffer; past this they are
@@ -26,7 +27,8 @@ public:
 
     // Decodes at 1/reduction (1, 2, 4 or 8, rounded up) into 8-bit BGR, upright.
     // Fails on data that ends early or is corrupt enough for libjpeg to fill
-    // in grey, and on files past the scan or memory caps.
+    // in grey, on a progressive file whose last refinement of some
+    // coefficient never came, and on files past the scan or memory caps.
     static bool Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr);
 };
 

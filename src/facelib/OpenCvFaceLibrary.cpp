@@ -45,15 +45,44 @@ QString DefaultCascadePath() {
 // pixel by thousands stays small.
 constexpr int kMaxSearchSideRatio = 3;
 
+// Enough for the headers and metadata of any real photo, read before the
+// rest so that a file can be measured against what its picture needs.
+constexpr qint64 kHeadBytes = 16LL * 1024 * 1024;
+
 // The content of a regular file; anything else (a folder, a FIFO, a device
-// named like a photo) is refused at once, without waiting for a writer.
+// named like a photo) is refused at once, without waiting for a writer. A
+// file longer than its picture can need (a photo followed by gigabytes of
+// holes) is refused after its first bytes.
 bool ReadRegularFile(const QString& path, QByteArray* bytes) {
     QFile file;
     if (!OpenRegularFile(path, &file)) return false;
     // A foreign file costs no more than its first bytes.
     if (FormatOf(file.peek(3)) == ImageFormat::Unknown) return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    const qint64 size = file.size();
+    if (size > kMaxFileBytes) return false;
+    *bytes = file.read(std::min(size, kHeadBytes));
+    if (bytes->size() < size) {
+        if (!Loadable(ReadImageHeader(*bytes), size)) return false;
+        const qint64 head = bytes->size();
+        bytes->resize(size);
+        if (file.read(bytes->data() + head, size - head) != size - head) return false;
+    }
+    return file.error() == QFileDevice::NoError && bytes->size() == size;
+}
+
+// What an exception from an operation means to its caller: memory that ran
+// out, or a failed operation. Either way it is a status, never an exception
+// reaching the window's event loop.
+Status FailureStatus() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    } catch (const cv::Exception& e) {
+        return e.code == cv::Error::StsNoMem ? kOutOfMemory : kFailed;
+    } catch (const std::exception&) {
+        return kFailed;
+    }
 }
 
 // An image the library holds. A JPEG stays encoded until the first operation
@@ -148,19 +177,21 @@ Detector OpenCvFaceLibrary::ActiveDetector() const {
     return m_impl->detector;
 }
 
-Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) {
+Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) try {
     if (!image) return kBadArgument;
     *image = 0;
     QByteArray bytes;
     if (!ReadRegularFile(path, &bytes)) return kFailed;
     return LoadImageFromBytes(image, bytes);
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
-Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArray& bytes) {
+Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArray& bytes) try {
     if (!image) return kBadArgument;
     *image = 0;
     const ImageHeader header = ReadImageHeader(bytes);
-    if (!Loadable(header)) return kFailed;
+    if (!Loadable(header, bytes.size())) return kFailed;
     Image loaded;
     if (header.format == ImageFormat::Jpeg) {
         // Decoded later, at the scale the first resize needs; everything up to
@@ -172,6 +203,8 @@ Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArra
     }
     *image = m_impl->Add(std::move(loaded));
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
 Status OpenCvFaceLibrary::GetImageWidth(ImageHandle image, int* width) {
@@ -188,13 +221,16 @@ Status OpenCvFaceLibrary::GetImageHeight(ImageHandle image, int* height) {
     return kOk;
 }
 
-Status OpenCvFaceLibrary::CreateEmptyImage(ImageHandle* image) {
+Status OpenCvFaceLibrary::CreateEmptyImage(ImageHandle* image) try {
     if (!image) return kBadArgument;
     *image = m_impl->Add(Image());
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
-Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio, ImageHandle destination) {
+Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio,
+                                      ImageHandle destination) try {
     Image* src = m_impl->Find(source);
     Image* dst = m_impl->Find(destination);
     if (!src || !dst) return kBadHandle;
@@ -220,10 +256,12 @@ Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio, ImageHan
     dst->encoded.clear();
     dst->pixels = std::move(out);
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
 Status OpenCvFaceLibrary::CopyRect(ImageHandle source, int x1, int y1, int x2, int y2,
-                                   ImageHandle destination) {
+                                   ImageHandle destination) try {
     cv::Mat* src = m_impl->Pixels(source);
     Image* target = m_impl->Find(destination);
     if (!src || !target) return kBadHandle;
@@ -241,9 +279,11 @@ Status OpenCvFaceLibrary::CopyRect(ImageHandle source, int x1, int y1, int x2, i
     if (!inside.empty()) (*src)(inside).copyTo(out(inside - wanted.tl()));
     *dst = std::move(out);
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
-Status OpenCvFaceLibrary::SaveImageToBitmap(ImageHandle image, QImage* bitmap) {
+Status OpenCvFaceLibrary::SaveImageToBitmap(ImageHandle image, QImage* bitmap) try {
     cv::Mat* m = m_impl->Pixels(image);
     if (!m || !bitmap) return kBadHandle;
     if (m->empty()) {
@@ -258,19 +298,25 @@ Status OpenCvFaceLibrary::SaveImageToBitmap(ImageHandle image, QImage* bitmap) {
         shared->data, shared->cols, shared->rows, static_cast<qsizetype>(shared->step),
         QImage::Format_BGR888, [](void* mat) { delete static_cast<cv::Mat*>(mat); }, shared);
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
-Status OpenCvFaceLibrary::LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) {
+Status OpenCvFaceLibrary::LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) try {
     if (!image) return kBadArgument;
     *image = 0;
     if (bitmap.isNull()) return kBadArgument;
     const QImage bgr = bitmap.convertToFormat(QImage::Format_BGR888);
+    // Qt reports a failed allocation with a null image, not an exception.
+    if (bgr.isNull()) return kOutOfMemory;
     Image copied;
     cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
             static_cast<size_t>(bgr.bytesPerLine()))
         .copyTo(copied.pixels);
     *image = m_impl->Add(std::move(copied));
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
 Status OpenCvFaceLibrary::FreeImage(ImageHandle image) {
@@ -295,7 +341,7 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position)
 }
 
 Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
-                                     DetectionReport* report) {
+                                     DetectionReport* report) try {
     cv::Mat* m = m_impl->Pixels(image);
     if (!m || !position) return kBadHandle;
     if (m->empty()) return kNoFace;
@@ -325,6 +371,8 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
     position->Angle = face->angle;
     if (position->FaceWidth <= 0) return kNoFace;
     return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
 int OpenCvFaceLibrary::LiveImageCount() const {
