@@ -2,11 +2,13 @@
 // every case is made at test time with our own writers or ordinary tools, the
 // large ones sparse or streamed into a temporary folder that goes with the test.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include "Fixtures.h"
 #include "Intake.h"
 #include "OpenCvFaceLibrary.h"
+#include "ReadImage.h"
 #include "ReplaceFile.h"
 #include "ScriptedFaceLibrary.h"
 #include "ThumbnailExport.h"
@@ -297,6 +300,15 @@ TEST_F(HostileFiles, RowsARunLengthBmpLeavesOutAreColourZeroNotEarlierMemory) {
 
 namespace {
 
+const QString kOutOfMemoryBox =
+    "Hata|Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
+    "kaydedilebilir.\n";
+
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
 // In a child process: 0 when the file is refused as one that did not load.
 int LoadUnderTwoGib(const QString& path) {
     rlimit limit{2LL << 30, 2LL << 30};
@@ -305,10 +317,6 @@ int LoadUnderTwoGib(const QString& path) {
     facelib::ImageHandle image = 0;
     return library.LoadImageFromFile(&image, path) == facelib::kFailed ? 0 : 1;
 }
-
-const QString kOutOfMemoryBox =
-    "Hata|Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
-    "kaydedilebilir.\n";
 
 // In a child process: takes the good photo in, then, with 300 MB of room
 // left, the batch good, big, good; 0 when the big one stopped the batch with
@@ -347,6 +355,12 @@ TEST_F(HostileFiles, PhotoFollowedBy8GbOfHolesUnderAMemoryLimitIsRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(LoadUnderTwoGib(path)), ::testing::ExitedWithCode(0), "");
 }
+
+#else
+TEST_F(HostileFiles, PhotoFollowedBy8GbOfHolesUnderAMemoryLimitIsRefused) {
+    GTEST_SKIP() << "needs an address-space limit (setrlimit), which Windows lacks";
+}
+#endif
 
 namespace {
 
@@ -389,10 +403,13 @@ TEST_F(HostileFiles, BatchThatRunsOutOfMemory_StopsWithABox_AndKeepsWhatItTookIn
 
 // The real library under a real limit: a picture whose pixels do not fit is
 // refused with the box, the batch stops and what came before can be saved.
+#ifndef _WIN32
 TEST_F(HostileFiles, RealLibraryUnderAMemoryLimit_StopsTheBatchInsteadOfAborting) {
     if (kSanitized) GTEST_SKIP() << "an address-space limit breaks the sanitizer";
-    QImage portrait("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
-    if (portrait.isNull()) portrait = QImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait =
+        fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    if (portrait.isNull())
+        portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     const QString good = Write("vesikalik.jpg", fixtures::MakeJpeg(portrait));
     const QString second = Write("vesikalik2.jpg", fixtures::MakeJpeg(portrait));
@@ -405,6 +422,13 @@ TEST_F(HostileFiles, RealLibraryUnderAMemoryLimit_StopsTheBatchInsteadOfAborting
                 ::testing::ExitedWithCode(0), "");
 }
 
+#else
+TEST_F(HostileFiles, RealLibraryUnderAMemoryLimit_StopsTheBatchInsteadOfAborting) {
+    GTEST_SKIP() << "needs an address-space limit (setrlimit), which Windows lacks";
+}
+#endif
+
+#ifndef _WIN32
 namespace {
 
 struct SaveRow {
@@ -524,3 +548,9 @@ TEST(HostileSaves, EachSavesAsAPlainWriteWouldOrIsRefusedWithTheReason) {
         chmod(QFile::encodeName(folder).constData(), 0755);
     }
 }
+#else
+TEST(HostileSaves, EachSavesAsAPlainWriteWouldOrIsRefusedWithTheReason) {
+    GTEST_SKIP()
+        << "links, modes, owners and setfsuid are POSIX; SystemFiles tests the Windows save";
+}
+#endif

@@ -12,13 +12,15 @@
 #include "IntakePipeline.h"
 #include "OpenCvFaceLibrary.h"
 #include "PictureList.h"
+#include "ReadImage.h"
 
 namespace {
 
 QImage Portrait() {
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     return portrait.convertToFormat(QImage::Format_RGB888);
 }
 

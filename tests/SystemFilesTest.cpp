@@ -167,11 +167,13 @@ TEST_F(SystemFiles, ReplaceFile_PathPastTheSystemLimit_SaysTheNameIsTooLong) {
     GTEST_SKIP()
         << "POSIX has no whole-path limit of this size; too long a name is tested with saving";
 #else
-    const QString target = Path(QString(200, QChar('ö')) + "/" + QString(100, QChar('ş')) + ".jpg");
-    ASSERT_TRUE(QDir().mkpath(Path(QString(200, QChar('ö')))));
+    // Each name fits the file system; together they pass the 260 characters
+    // of a Windows path.
+    const QString folder = Path(QString(120, QChar(u'ö')));
+    const QString target = folder + "/" + QString(120, QChar(u'ş')) + ".jpg";
+    ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EQ(core::ReplaceFile(target, "x"), "Dosya adı çok uzun");
-    EXPECT_EQ(QDir(Path(QString(200, QChar('ö'))))
-                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList());
 #endif
 }
