@@ -16,6 +16,7 @@
 #include "Fixtures.h"
 #include "Intake.h"
 #include "JpegEncoder.h"
+#include "ReplaceFile.h"
 #include "ScriptedFaceLibrary.h"
 #include "ThumbnailExport.h"
 
@@ -222,6 +223,22 @@ TEST_F(ExportTest, SameNameFromTwoFolders_FirstStaysTheSecondStopsTheSaveNamingB
     EXPECT_FALSE(core::SaveThumbnails(m_pictures));
     EXPECT_EQ(Decode(Out("(r)x.jpg")).size(), QSize(105, 120));
     EXPECT_EQ(m_window.messages.size(), 2);
+}
+
+// Where the system ignores letter case, X.jpg and x.jpg are one file.
+TEST_F(ExportTest, NamesDifferingInCaseOnly_AreOneFileWhereTheSystemSaysSo) {
+    TakeIn("birinci/X.jpg", Qt::red);
+    TakeIn("ikinci/x.jpg", Qt::blue);
+    m_window.log.clear();
+#ifdef _WIN32
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(m_window.log, QStringList{"(r)X.jpg Kaydedildi..."});
+    EXPECT_EQ(OutFolder(), QStringList{"(r)X.jpg"});
+    EXPECT_EQ(core::SameFileKey("(r)ılık.jpg"), core::SameFileKey("(r)ILIK.JPG"));
+#else
+    EXPECT_TRUE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(OutFolder(), (QStringList{"(r)X.jpg", "(r)x.jpg"}));
+#endif
 }
 
 TEST_F(ExportTest, FolderUnderTheOutputName_StopsThereWithTheFullPathAndReason) {

@@ -15,4 +15,9 @@ QString ReplaceFile(const QString& fileName, const QByteArray& bytes);
 // unknown.
 QString CurrentFolder();
 
+// The form in which two names of one folder name the same file: Windows
+// ignores letter case (upper-casing as it does, so "ı" and "I" meet too);
+// POSIX does not.
+QString SameFileKey(const QString& fileName);
+
 }  // namespace core

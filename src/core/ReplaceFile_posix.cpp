@@ -196,4 +196,8 @@ QString CurrentFolder() {
     return folder;
 }
 
+QString SameFileKey(const QString& fileName) {
+    return fileName;
+}
+
 }  // namespace core

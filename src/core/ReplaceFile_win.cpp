@@ -190,4 +190,8 @@ QString CurrentFolder() {
     return QDir::fromNativeSeparators(QString::fromStdWString(folder));
 }
 
+QString SameFileKey(const QString& fileName) {
+    return fileName.toUpper();
+}
+
 }  // namespace core

@@ -31,8 +31,9 @@ bool SaveThumbnails(PictureList& pictures) {
         const QString& source = records[i].SourcePath;
         const QString fileName = ThumbnailName(source);
         QString failure;
-        if (written.contains(fileName)) {
-            failure = QStringLiteral("aynı adla iki resim var: ") + written.value(fileName) +
+        const QString key = SameFileKey(fileName);
+        if (written.contains(key)) {
+            failure = QStringLiteral("aynı adla iki resim var: ") + written.value(key) +
                       QStringLiteral(" ve ") + source;
         } else {
             const QByteArray jpeg =
@@ -46,7 +47,7 @@ bool SaveThumbnails(PictureList& pictures) {
                                    failure + QLatin1Char('.'));
             return false;
         }
-        written.insert(fileName, source);
+        written.insert(key, source);
         window.AppendLog(fileName + QStringLiteral(" Kaydedildi..."));
     }
     return true;
