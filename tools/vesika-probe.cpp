@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         if (taken) face = pictures.FaceRecords().back().FacePosition;
         TimingFaceLibrary::Stages t = timed.Times();
         if (prepared) {
-            t.source = prepared->source.isEmpty() ? QSize() : prepared->source;
+            t.source = prepared->source;
             t.scaled = prepared->scaled == facelib::kOk ? prepared->picture.size() : QSize();
             t.thumb += t.load + t.scale + t.detect;
             t.load = 0;

@@ -20,11 +20,6 @@ struct LookReport {
     double minScore = 0;
     double bestScore = 0;  // of any anchor, also far below the candidates listed
     std::vector<CandidateReport> candidates;
-    bool Keeps() const {
-        for (const CandidateReport& c : candidates)
-            if (c.verdict == CandidateReport::Verdict::Kept) return true;
-        return false;
-    }
 };
 
 // Every look, also those after the one that decided.
