@@ -58,7 +58,8 @@ PictureTurn::PictureTurn(PictureList& pictures) : m_pictures(pictures) {}
 
 void PictureTurn::TurnSelected(int quarterTurns) {
     TFaceRecord* record = m_pictures.SelectedRecord();
-    if (!record || !record->ScaledBitmap) return;
+    // A row still being taken in has no frame yet; its intake owns it.
+    if (!record || !record->ScaledBitmap || !record->Thumbnail) return;
     WindowPort& window = m_pictures.Window();
     facelib::FaceLibrary& library = m_pictures.Library();
     const int entry = window.SelectedRow();
