@@ -9,6 +9,7 @@
 #include "FaceList.h"
 #include "Geometry.h"
 #include "OpenCvFaceLibrary.h"
+#include "ReadImage.h"
 #include "ThumbnailDelegate.h"
 #include "WindowTest.h"
 
@@ -164,7 +165,7 @@ double MeanDifference(const QImage& a, const QImage& b) {
 // user would choose, comes out as the same portrait stored upright: its face
 // found upright, its frame and thumbnail those of the upright file.
 TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
-    QImage portrait(fixtures::PhotosDir() + "/fr_obama.jpg");
+    const QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/fr_obama.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no shared portrait fr_obama.jpg";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
