@@ -154,7 +154,8 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
     EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
     EXPECT_TRUE(m_form.PaintBox1()->isVisible());
     EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(705, 476));
-    EXPECT_EQ(EnabledActions().size(), 12);
+    // Every command: the twelve of the Dosya menu and toolbar, and the six of the Resim menu.
+    EXPECT_EQ(EnabledActions().size(), 18);
     EXPECT_TRUE(m_form.centralWidget()->isEnabled());
     EXPECT_EQ(QDir::currentPath(), QFileInfo(a).absolutePath());
 

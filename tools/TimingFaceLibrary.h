@@ -69,6 +69,9 @@ public:
     facelib::Status FreeImage(facelib::ImageHandle image) override {
         return Timed(Current(), [&] { return m_inner.FreeImage(image); });
     }
+    facelib::Status TurnImage(facelib::ImageHandle image, int quarterTurns) override {
+        return Timed(Current(), [&] { return m_inner.TurnImage(image, quarterTurns); });
+    }
     facelib::Status SetFaceDetectionParameters(bool a, bool b, int width) override {
         return Timed(m_stages.detect,
                      [&] { return m_inner.SetFaceDetectionParameters(a, b, width); });

@@ -19,6 +19,7 @@ struct TFaceRecord {
     std::optional<QImage> ScaledBitmap;
     facelib::ImageHandle ScratchImage = 0;  // live only while a thumbnail is being made
     std::optional<QImage> Thumbnail;        // 105 x 120; none until a face is found
+    int QuarterTurns = 0;  // clockwise turns the user added to the file's own orientation
 };
 
 // The ordered entries and the operations that keep the picture view, the crop

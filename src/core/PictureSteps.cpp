@@ -5,10 +5,17 @@
 namespace core {
 
 facelib::Status LoadScaled(facelib::FaceLibrary& library, const QString& path, QSize view,
-                           facelib::ImageHandle* scaled, QSize* source) {
+                           facelib::ImageHandle* scaled, QSize* source, int quarterTurns) {
     facelib::ImageHandle loaded = 0;
     const facelib::Status status = library.LoadImageFromFile(&loaded, path);
     if (status != facelib::kOk) return status;
+    if (quarterTurns != 0) {
+        if (const facelib::Status turned = library.TurnImage(loaded, quarterTurns);
+            turned != facelib::kOk) {
+            library.FreeImage(loaded);
+            return turned;
+        }
+    }
     int width = 0, height = 0;
     library.GetImageWidth(loaded, &width);
     library.GetImageHeight(loaded, &height);

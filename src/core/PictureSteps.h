@@ -13,9 +13,11 @@ namespace core {
 // Loads the file and scales it to fit view into a new image *scaled, which
 // stays 0 when the load fails. Gives the first failure: a picture whose data
 // breaks off is found only when the resize decodes it. source, when given,
-// receives the picture's size as loaded.
+// receives the picture's size as loaded. quarterTurns turns the picture
+// clockwise on top of its own orientation before it is scaled.
 facelib::Status LoadScaled(facelib::FaceLibrary& library, const QString& path, QSize view,
-                           facelib::ImageHandle* scaled, QSize* source = nullptr);
+                           facelib::ImageHandle* scaled, QSize* source = nullptr,
+                           int quarterTurns = 0);
 
 // Runs detection on image with the program's parameters and threshold.
 facelib::Status FindFace(facelib::FaceLibrary& library, int threshold, facelib::ImageHandle image,

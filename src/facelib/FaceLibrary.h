@@ -51,6 +51,10 @@ public:
     // instance loaded and scaled joins this one without its file being read again.
     virtual Status LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) = 0;
     virtual Status FreeImage(ImageHandle image) = 0;
+    // Turns the image by quarterTurns quarter turns clockwise (negative:
+    // anticlockwise). On a picture just loaded it acts as one more turn of its
+    // EXIF orientation, so the result is that of the same photo stored so.
+    virtual Status TurnImage(ImageHandle image, int quarterTurns) = 0;
     virtual Status SetFaceDetectionParameters(bool handleArbitraryRotations,
                                               bool determineRotationAngle,
                                               int internalResizeWidth) = 0;

@@ -85,22 +85,53 @@ Status FailureStatus() {
     }
 }
 
+// Turns pixels by quarter turns clockwise, 0 to 3.
+void Turn(cv::Mat* m, int quarterTurns) {
+    static const cv::RotateFlags kTurns[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180,
+                                             cv::ROTATE_90_COUNTERCLOCKWISE};
+    if (quarterTurns == 0 || m->empty()) return;
+    cv::Mat turned;
+    cv::rotate(*m, turned, kTurns[quarterTurns - 1]);
+    *m = std::move(turned);
+}
+
 // An image the library holds. A JPEG stays encoded until the first operation
 // that needs its pixels, so a resize can decode it straight at a reduced scale.
 struct Image {
     cv::Mat pixels;      // 8-bit BGR
     QByteArray encoded;  // a JPEG not decoded yet
     ImageHeader header;  // of the encoded JPEG
+    int turns = 0;       // quarter turns clockwise applied once the JPEG is decoded
 
-    int Width() const { return encoded.isEmpty() ? pixels.cols : header.ShownWidth(); }
-    int Height() const { return encoded.isEmpty() ? pixels.rows : header.ShownHeight(); }
+    bool Sideways() const { return turns % 2 != 0; }
+    int Width() const {
+        if (!encoded.isEmpty()) return Sideways() ? header.ShownHeight() : header.ShownWidth();
+        return pixels.cols;
+    }
+    int Height() const {
+        if (!encoded.isEmpty()) return Sideways() ? header.ShownWidth() : header.ShownHeight();
+        return pixels.rows;
+    }
+    // The encoded JPEG decoded at 1 / reduction of its size, upright as its
+    // EXIF orientation says, then turned.
+    bool Decode(cv::Mat* out, int reduction = 1) const {
+        if (!DecodeImage(encoded, out, reduction)) return false;
+        Turn(out, turns);
+        return true;
+    }
+    // The largest reduction that still covers width x height as held here.
+    int ReductionFor(int width, int height) const {
+        return Sideways() ? facelib::ReductionFor(header, height, width)
+                          : facelib::ReductionFor(header, width, height);
+    }
     // The full-size pixels, decoding them now if needed; nullptr if that fails.
     cv::Mat* Pixels() {
         if (!encoded.isEmpty()) {
             cv::Mat decoded;
-            if (!DecodeImage(encoded, &decoded)) return nullptr;
+            if (!Decode(&decoded)) return nullptr;
             pixels = std::move(decoded);
             encoded.clear();
+            turns = 0;
         }
         return &pixels;
     }
@@ -245,8 +276,7 @@ Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio,
     cv::Mat reduced;
     const cv::Mat* from = &src->pixels;
     if (!src->encoded.isEmpty()) {
-        const int reduction = ReductionFor(src->header, size.width, size.height);
-        if (!DecodeImage(src->encoded, &reduced, reduction)) return kFailed;
+        if (!src->Decode(&reduced, src->ReductionFor(size.width, size.height))) return kFailed;
         from = &reduced;
     }
     if (from->empty()) return kBadArgument;
@@ -321,6 +351,21 @@ Status OpenCvFaceLibrary::LoadImageFromBitmap(ImageHandle* image, const QImage& 
 
 Status OpenCvFaceLibrary::FreeImage(ImageHandle image) {
     return m_impl->images.erase(image) ? kOk : kBadHandle;
+}
+
+Status OpenCvFaceLibrary::TurnImage(ImageHandle image, int quarterTurns) try {
+    Image* m = m_impl->Find(image);
+    if (!m) return kBadHandle;
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    // Still encoded: turned as it is decoded, so a resize still decodes it
+    // straight at a reduced scale.
+    if (!m->encoded.isEmpty())
+        m->turns = (m->turns + turns) % 4;
+    else
+        Turn(&m->pixels, turns);
+    return kOk;
+} catch (const std::exception&) {
+    return FailureStatus();
 }
 
 Status OpenCvFaceLibrary::SetFaceDetectionParameters(bool /*handleArbitraryRotations*/,

@@ -39,6 +39,7 @@ public:
     Status SaveImageToBitmap(ImageHandle image, QImage* bitmap) override;
     Status LoadImageFromBitmap(ImageHandle* image, const QImage& bitmap) override;
     Status FreeImage(ImageHandle image) override;
+    Status TurnImage(ImageHandle image, int quarterTurns) override;
     Status SetFaceDetectionParameters(bool handleArbitraryRotations, bool determineRotationAngle,
                                       int internalResizeWidth) override;
     Status SetFaceDetectionThreshold(int threshold) override;

@@ -1,6 +1,7 @@
 #include "FaceList.h"
 
 #include "Geometry.h"
+#include "MarkedRows.h"
 #include "ThumbnailDelegate.h"
 
 namespace ui {
@@ -54,8 +55,7 @@ const QImage* FaceList::Thumbnail(int row) const {
 
 bool FaceList::FrameLeavesPicture(int row) const {
     const core::TFaceRecord* record = Record(row);
-    return record && record->Thumbnail && record->ScaledBitmap &&
-           core::FrameLeavesPicture(record->FacePosition, record->ScaledBitmap->size());
+    return record && core::MarkedRows::IsMarked(*record);
 }
 
 void FaceList::SelectFromProgram(int row) {

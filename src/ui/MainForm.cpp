@@ -20,6 +20,7 @@
 #include "FrameAdjustment.h"
 #include "Intake.h"
 #include "OwnThumbnails.h"
+#include "PictureCommands.h"
 #include "PictureView.h"
 #include "ThumbnailExport.h"
 
@@ -150,6 +151,13 @@ void TMainForm::BuildActions() {
             m_faceCommands << action;
         }
     }
+
+    // The commands that put a photo right act on rows, like the face commands.
+    m_pictureCommands = new PictureCommands(*m_pictures, this);
+    for (QAction* action : m_pictureCommands->Actions()) {
+        action->setEnabled(false);
+        m_faceCommands << action;
+    }
 }
 
 void TMainForm::BuildMenu() {
@@ -164,6 +172,10 @@ void TMainForm::BuildMenu() {
     file->addAction(Action("About1"));
     file->addSeparator();
     file->addAction(Action("Exit1"));
+
+    QMenu* picture = mnuMainMenu->addMenu(QStringLiteral("Resim"));
+    picture->setObjectName("Picture1");
+    m_pictureCommands->AddToMenu(picture);
 }
 
 void TMainForm::BuildToolBar(QWidget* panel) {
@@ -188,6 +200,7 @@ void TMainForm::BuildToolBar(QWidget* panel) {
     bar->addAction(Action("ToolButton9"));
     gap("ToolButton12", 5);
     bar->addAction(Action("ToolButton11"));
+    m_pictureCommands->AddToToolBar(bar);
     gap("ToolButton7", 35);
     bar->addAction(Action("ToolButton13"));
     gap("ToolButton14", 5);
@@ -208,6 +221,8 @@ void TMainForm::BuildPanels() {
     m_imgSource->setObjectName("imgSource");
     m_paintBox1 = new CropFrame(*m_pictures, *m_imgSource, m_pnlSourceImage);
     m_paintBox1->raise();
+    connect(m_pictureCommands, &PictureCommands::aboutToChangeFrames, m_paintBox1,
+            &CropFrame::EndDrag);
 
     m_logMemo = new QPlainTextEdit(m_pnlSourceImage);
     m_logMemo->setObjectName("LogMemo");

@@ -21,6 +21,7 @@ namespace ui {
 
 class CropFrame;
 class Dialogs;
+class PictureCommands;
 class FaceList;
 class PictureView;
 
@@ -110,6 +111,8 @@ private:
     FaceList* m_lbFaceList = nullptr;
     QProgressBar* m_batchProgress = nullptr;
     QList<QAction*> m_faceCommands;
+    // Turn, fit and go to the rows that need a look.
+    PictureCommands* m_pictureCommands = nullptr;
 
     QString m_previousFirstFile;
     bool m_batchRunning = false;

@@ -6,7 +6,8 @@ enable_language(RC)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ICOTOOL icotool REQUIRED)
 
-set(_icons open save eraser zoom-out zoom-in help-book exit vesika)
+set(_icons open save eraser zoom-out zoom-in help-book exit vesika
+  marked-previous marked-next frame-fit frame-fit-all turn-left turn-right)
 set(_png_dir ${CMAKE_CURRENT_BINARY_DIR}/png-icons)
 set(_pngs)
 set(_qrc_lines)
