@@ -14,7 +14,7 @@ public:
     QStringList messages;        // "caption|text"
     QList<bool> exitAnswers;     // refused when none is left
     int exitQuestions = 0;
-    QList<bool> clearAnswers;  // refused when none is left
+    QList<bool> clearAnswers;  // "Evet" when none is left, as tests of the clear itself need
     int clearQuestions = 0;
     QList<QUrl> opened;
     bool browserStarts = true;
@@ -32,7 +32,7 @@ public:
     }
     bool ConfirmClear(QWidget*) override {
         ++clearQuestions;
-        return clearAnswers.isEmpty() ? false : clearAnswers.takeFirst();
+        return clearAnswers.isEmpty() ? true : clearAnswers.takeFirst();
     }
     // The opener's failure, to be reported as late as a test likes.
     std::function<void()> openFailed;
