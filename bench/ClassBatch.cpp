@@ -17,9 +17,11 @@
 #include <map>
 #include <vector>
 
+#include "Dialogs.h"
 #include "HeadlessWindow.h"
 #include "Intake.h"
 #include "IntakePipeline.h"
+#include "MainForm.h"
 #include "OpenCvFaceLibrary.h"
 
 namespace {
@@ -199,6 +201,42 @@ ProbeRun RunProbe(const QStringList& paths, int workers, const QString& out) {
     return run;
 }
 
+// The open dialog answered with the class; nothing else is asked.
+class ChosenClass : public ui::Dialogs {
+public:
+    explicit ChosenClass(QStringList paths) : m_paths(std::move(paths)) {}
+    QStringList ChoosePictures(QWidget*, const QString&) override { return m_paths; }
+    void Message(QWidget*, const QString&, const QString&) override {}
+    bool ConfirmExit(QWidget*) override { return true; }
+    bool ConfirmClear(QWidget*) override { return true; }
+    void OpenUrl(const QUrl&, std::function<void()>) override {}
+
+private:
+    QStringList m_paths;
+};
+
+// The open command in the real window, shown, with its default workers: from
+// the command to the batch's end, workers' start-up included as in the probe.
+double WindowBatchMs(const QStringList& paths) {
+    facelib::OpenCvFaceLibrary library;
+    ChosenClass dialogs(paths);
+    ui::TMainForm form(library, dialogs);
+    form.show();
+    QCoreApplication::processEvents();
+    const auto start = Clock::now();
+    form.Action("EnrollPictures1")->trigger();
+    return MsSince(start);
+}
+
+// The probe with its default workers on the same files, as a process.
+double ProbeMs(const QStringList& paths) {
+    QProcess probe;
+    const auto start = Clock::now();
+    probe.start(QCoreApplication::applicationDirPath() + "/vesika-probe", paths);
+    if (!probe.waitForFinished(600000) || probe.exitCode() != 0) return -1;
+    return MsSince(start);
+}
+
 }  // namespace
 
 QByteArray WithOrientation6(const QByteArray& jpeg) {
@@ -322,6 +360,19 @@ void PrintClassBatch(int runs, bool (*decodeQuarter)(const QByteArray& jpeg)) {
         std::printf("  load average meanwhile (other programs included): %.2f\n", load[0]);
 
     if (!QFile::exists(QCoreApplication::applicationDirPath() + "/vesika-probe")) return;
+    // The window's batch against the probe's, alternating so a change in the
+    // machine's load falls on both alike.
+    std::vector<double> windowMs, probeMs;
+    for (int run = 0; run < runs; ++run) {
+        probeMs.push_back(ProbeMs(paths));
+        windowMs.push_back(WindowBatchMs(paths));
+    }
+    std::printf(
+        "  the window's batch against vesika-probe (default workers, same files), medians: "
+        "window %.0f ms, probe %.0f ms, window / probe %.2f\n",
+        Median(windowMs), Median(probeMs), Median(windowMs) / Median(probeMs));
+    if (getloadavg(load, 3) > 0) std::printf("  load average meanwhile: %.2f\n", load[0]);
+
     std::vector<ProbeRun> probes;
     for (int n : {0, 1, 2})
         probes.push_back(RunProbe(paths, n, dir.filePath(QString("out%1").arg(n))));

@@ -146,7 +146,8 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
 
     EXPECT_EQ(LogLines(m_form),
               QStringList({"Yüz Tanıma Kütüphanesi Yüklendi", "Taranıyor b.jpg",
-                           "b.jpg: Yüz Bulunamadı.", "Taranıyor a.jpg", "Dosya: a.jpg Tarandı"}));
+                           "b.jpg: Yüz Bulunamadı.", "Taranıyor a.jpg", "Dosya: a.jpg Tarandı",
+                           "Özet: 1 resim alındı; 1 resimde yüz bulunamadı (b.jpg)."}));
     EXPECT_TRUE(m_dialogs.messages.isEmpty());
     ASSERT_EQ(m_form.lbFaceList()->count(), 1);
     EXPECT_EQ(m_form.lbFaceList()->item(0)->text(), "a.jpg");
@@ -498,12 +499,12 @@ TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatc
             QObject::connect(form.LogMemo(), &QPlainTextEdit::textChanged, &form, [&] {
                 const QString log = form.LogMemo()->toPlainText();
                 if (!asked && log.contains("Taranıyor a.jpg")) asked = true, endSession();
-                if (log.endsWith("Taranıyor b.jpg")) openAtTheLastFile = form.isVisible();
+                if (log.endsWith("Dosya: a.jpg Tarandı")) openAtTheLastFile = form.isVisible();
             });
             m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg")};
             form.Action("EnrollPictures1")->trigger();
             EXPECT_TRUE(openAtTheLastFile);
-            EXPECT_EQ(form.lbFaceList()->count(), 2);
+            EXPECT_EQ(form.lbFaceList()->count(), 1);
         } else {
             endSession();
         }
@@ -586,7 +587,7 @@ TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
     qputenv("PATH", path);
 }
 
-TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) {
+TEST_F(MainWindowTest, CloseConfirmedDuringABatch_EndsItAfterTheFileInHandThenCloses) {
     m_library.Face(300, 200, 100);
     m_library.Face(300, 200, 100);
     m_library.Face(300, 200, 100);
@@ -602,11 +603,11 @@ TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) 
     m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
     Trigger("EnrollPictures1");
     EXPECT_EQ(m_dialogs.exitQuestions, 1);
-    EXPECT_EQ(m_form.lbFaceList()->count(), 3);
+    EXPECT_EQ(m_form.lbFaceList()->count(), 1);
     EXPECT_FALSE(m_form.isVisible());
 }
 
-TEST_F(MainWindowTest, SessionEndDuringABatch_LetsTheBatchFinishThenCloses) {
+TEST_F(MainWindowTest, SessionEndDuringABatch_EndsItAfterTheFileInHandThenCloses) {
     for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
     m_dialogs.exitAnswers << true;
     bool asked = false, openAtTheLastFile = false;
@@ -618,13 +619,13 @@ TEST_F(MainWindowTest, SessionEndDuringABatch_LetsTheBatchFinishThenCloses) {
             // The session then closes the window: no second question.
             QMetaObject::invokeMethod(&m_form, "close", Qt::QueuedConnection);
         }
-        if (log.endsWith("Taranıyor c.jpg")) openAtTheLastFile = m_form.isVisible();
+        if (log.endsWith("Dosya: a.jpg Tarandı")) openAtTheLastFile = m_form.isVisible();
     });
     m_dialogs.choices << QStringList{Picture("a.jpg"), Picture("b.jpg"), Picture("c.jpg")};
     Trigger("EnrollPictures1");
     EXPECT_TRUE(openAtTheLastFile);
     EXPECT_EQ(m_dialogs.exitQuestions, 1);
-    EXPECT_EQ(m_form.lbFaceList()->count(), 3);
+    EXPECT_EQ(m_form.lbFaceList()->count(), 1);
     EXPECT_FALSE(m_form.isVisible());
 }
 
@@ -669,7 +670,7 @@ TEST_F(MainWindowTest, OpenCommand_TakesEveryChosenFileHoweverLongTheChoice) {
     EXPECT_EQ(m_dialogs.messages.last(), "Hata|Dosya Yüklenirken Hata Oluştu\n329" + longName);
 }
 
-TEST_F(MainWindowTest, OpenCommand_SkipsOurOwnThumbnailsWithALogLineEach) {
+TEST_F(MainWindowTest, OpenCommand_SkipsOurOwnThumbnails) {
     const QString a = Picture("a.jpg"), ownA = Picture("(r)a.jpg"), ownC = Picture("(r)c.jpg"),
                   loneR = Picture("(r)b.jpg"), c = Picture("c.jpg");
     for (int i = 0; i < 3; ++i) m_library.Face(300, 200, 100);
@@ -681,9 +682,8 @@ TEST_F(MainWindowTest, OpenCommand_SkipsOurOwnThumbnailsWithALogLineEach) {
     // A "(r)" file without its picture beside it is not provably ours.
     EXPECT_EQ(rows, QStringList({"a.jpg", "(r)b.jpg", "c.jpg"}));
     const QStringList log = LogLines(m_form);
-    EXPECT_EQ(log.filter("atlandı"),
-              QStringList({"(r)a.jpg atlandı: a.jpg için kaydedilmiş küçük resim.",
-                           "(r)c.jpg atlandı: c.jpg için kaydedilmiş küçük resim."}));
+    EXPECT_EQ(log.filter("atlandı").first(),
+              "2 kaydedilmiş küçük resim atlandı: (r)a.jpg, (r)c.jpg");
     EXPECT_EQ(m_library.detectCalls, 3);
 }
 
@@ -840,7 +840,7 @@ TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
     }
 }
 
-TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchFinishesThenTheWindowAndItsWorkersEnd) {
+TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchStopsThenTheWindowAndItsWorkersEnd) {
     QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
         portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
@@ -871,7 +871,7 @@ TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchFinishesThenTheWindow
         form.Action("EnrollPictures1")->trigger();
         QDir::setCurrent(previous);
         EXPECT_EQ(dialogs.exitQuestions, 1);
-        EXPECT_EQ(form.lbFaceList()->count(), 6);
+        EXPECT_EQ(form.lbFaceList()->count(), 1);
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(library.LiveImageCount(), 0);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Geometry.h"
 #include "PictureSteps.h"
@@ -15,17 +16,22 @@ const QString kOutOfMemory = QStringLiteral(
     "Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
     "kaydedilebilir.");
 
-// Drops entry n again, with its row when one was added, and shows what
-// remains selected.
+// Drops entry n again, with its row when one was added. The selection moves
+// to the last row left only when it was on this one or the intake follows
+// the newest row; a row the user chose elsewhere stays as it is.
 void RemoveFailed(PictureList& pictures, int n, bool rowAdded) {
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
+    const bool reselect = !window.UserHoldsSelection() || window.SelectedRow() == n;
     pictures.Release(records[n]);
     if (rowAdded) window.DeleteRow(n);
     records.resize(n);
+    if (!reselect) return;
     window.SelectRow(n - 1);
     pictures.RefreshSelection();
 }
+
+enum class Outcome { TakenIn, NoFace, NotLoaded, OutOfMemory };
 
 // Where a picture's scaled copy and face come from: the file, read and
 // searched right here, or what a worker prepared.
@@ -33,8 +39,8 @@ using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
 using DetectStep =
     std::function<facelib::Status(facelib::ImageHandle scaled, facelib::TFacePosition* face)>;
 
-bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
-            const DetectStep& detect) {
+Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
+               const DetectStep& detect) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
@@ -49,7 +55,7 @@ bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
         window.ShowMessage(kErrorCaption,
                            (memory ? kOutOfMemory : kLoadFailed) + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, rowAdded);
-        return !memory;
+        return memory ? Outcome::OutOfMemory : Outcome::NotLoaded;
     };
     // A picture whose data breaks off is found only when it is decoded for the
     // resize; it is a file that did not load, so it is never logged as scanned.
@@ -57,15 +63,19 @@ bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
         return refuse(scaled);
     window.AppendLog(QStringLiteral("Taranıyor ") + name);
 
-    window.HideFrame();
+    // Once the user holds a row, the picture and frame on screen are theirs.
+    auto following = [&] { return !window.UserHoldsSelection(); };
+    if (following()) window.HideFrame();
     QImage bitmap;
     library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
     records[n].ScaledBitmap = std::move(bitmap);
     records[n].SourcePath = path;
 
     window.AddRow(name);
-    window.SelectRow(n);
-    pictures.RefreshSelection();
+    if (following()) {
+        window.SelectRow(n);
+        pictures.RefreshSelection();
+    }
     window.ProcessPendingEvents();
 
     const facelib::Status detected = detect(records[n].ScaledImage, &records[n].FacePosition);
@@ -76,23 +86,23 @@ bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
         else
             window.ShowMessage(kErrorCaption, QStringLiteral("Yüz Bulunamadı."));
         RemoveFailed(pictures, n, true);
-        return true;
+        return Outcome::NoFace;
     }
 
-    pictures.RefreshSelection();
+    // The user may have chosen this very row while it was searched.
+    const bool shown = following() || window.SelectedRow() == n;
+    if (shown) pictures.RefreshSelection();
     window.ProcessPendingEvents();
     pictures.MakeThumbnail(n, FrameOfFace(records[n].FacePosition));
 
     window.SetFaceCommandsEnabled(true);
     window.RepaintFaceList();
     window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
-    window.ShowFrame();
-    return true;
+    if (shown) window.ShowFrame();
+    return Outcome::TakenIn;
 }
 
-}  // namespace
-
-bool AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+Outcome TakeInFresh(PictureList& pictures, const QString& path, int batchSize) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     return TakeIn(
@@ -105,12 +115,12 @@ bool AddPicture(PictureList& pictures, const QString& path, int batchSize) {
         });
 }
 
-bool AddPicture(PictureList& pictures, const QString& path, int batchSize,
-                const PreparedPicture& prepared) {
+Outcome TakeInPrepared(PictureList& pictures, const QString& path, int batchSize,
+                       const PreparedPicture& prepared) {
     // Prepared for a view the window no longer has: taken in afresh.
     if (prepared.view != pictures.Window().PictureViewSize() ||
         prepared.threshold != pictures.DetectionThreshold())
-        return AddPicture(pictures, path, batchSize);
+        return TakeInFresh(pictures, path, batchSize);
     return TakeIn(
         pictures, path, batchSize,
         [&](facelib::ImageHandle* scaled) {
@@ -125,9 +135,23 @@ bool AddPicture(PictureList& pictures, const QString& path, int batchSize,
         });
 }
 
-void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipeline* pipeline) {
+}  // namespace
+
+bool AddPicture(PictureList& pictures, const QString& path, int batchSize) {
+    return TakeInFresh(pictures, path, batchSize) != Outcome::OutOfMemory;
+}
+
+bool AddPicture(PictureList& pictures, const QString& path, int batchSize,
+                const PreparedPicture& prepared) {
+    return TakeInPrepared(pictures, path, batchSize, prepared) != Outcome::OutOfMemory;
+}
+
+void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipeline* pipeline,
+                    BatchSummary* summary) {
     WindowPort& window = pictures.Window();
     const int batchSize = static_cast<int>(paths.size());
+    BatchSummary unused;
+    BatchSummary& outcomes = summary ? *summary : unused;
     // A batch started from within another one's events goes without workers:
     // they belong to the outer one.
     const bool ahead = pipeline && pipeline->Workers() > 0 && !pipeline->Running();
@@ -135,21 +159,44 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
     const std::unique_ptr<IntakePipeline, void (*)(IntakePipeline*)> stop(
         ahead ? pipeline : nullptr, [](IntakePipeline* p) { p->Stop(); });
     if (ahead) pipeline->Start(paths, window.PictureViewSize(), pictures.DetectionThreshold());
-    for (int i = 0; i < batchSize; ++i) {
+    int i = 0;
+    for (; i < batchSize && !window.BatchStopRequested(); ++i) {
         window.SetWindowEnabled(false);
         window.ShowBatchProgress(i, batchSize);
-        bool goOn;
-        if (ahead)
-            goOn = AddPicture(pictures, paths[i], batchSize, pipeline->Next([&] {
-                window.ProcessPendingEvents();
-                pipeline->SetView(window.PictureViewSize());
-            }));
-        else
-            goOn = AddPicture(pictures, paths[i], batchSize);
+        Outcome outcome;
+        if (ahead) {
+            std::optional<PreparedPicture> prepared = pipeline->NextUnless(
+                [&] {
+                    window.ProcessPendingEvents();
+                    pipeline->SetView(window.PictureViewSize());
+                },
+                [&] { return window.BatchStopRequested(); });
+            if (!prepared) {
+                window.SetWindowEnabled(true);
+                break;
+            }
+            outcome = TakeInPrepared(pictures, paths[i], batchSize, *prepared);
+        } else {
+            outcome = TakeInFresh(pictures, paths[i], batchSize);
+        }
+        const QString name = FileNameOfPath(paths[i]);
+        switch (outcome) {
+            case Outcome::TakenIn:
+                outcomes.TakenIn();
+                break;
+            case Outcome::NoFace:
+                outcomes.NoFace(name);
+                break;
+            case Outcome::NotLoaded:
+            case Outcome::OutOfMemory:
+                outcomes.NotLoaded(name);
+                break;
+        }
         window.ProcessPendingEvents();
         window.SetWindowEnabled(true);
-        if (!goOn) break;
+        if (outcome == Outcome::OutOfMemory) return window.ShowBatchProgress(0, 0);
     }
+    if (i < batchSize) outcomes.Stopped(batchSize - i);
     window.ShowBatchProgress(0, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "BatchSummary.h"
 #include "IntakePipeline.h"
 #include "PictureList.h"
 
@@ -20,11 +21,11 @@ bool AddPicture(PictureList& pictures, const QString& path, int batchSize);
 bool AddPicture(PictureList& pictures, const QString& path, int batchSize,
                 const PreparedPicture& prepared);
 
-// The open command's batch: each path in order, with the window disabled
-// while the file is taken in, until memory runs out. With a pipeline that has
-// workers, they prepare the next files ahead while this thread takes them in
-// one by one.
+// The open command's batch: each path in order until memory runs out or the
+// user asks it to stop (the file in hand is finished first). With a pipeline
+// that has workers, they prepare the next files ahead while this thread takes
+// them in one by one. summary, when given, counts what became of each file.
 void EnrollPictures(PictureList& pictures, const QStringList& paths,
-                    IntakePipeline* pipeline = nullptr);
+                    IntakePipeline* pipeline = nullptr, BatchSummary* summary = nullptr);
 
 }  // namespace core

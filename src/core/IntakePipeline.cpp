@@ -99,6 +99,11 @@ void IntakePipeline::SetView(QSize view) {
 }
 
 PreparedPicture IntakePipeline::Next(const std::function<void()>& whileWaiting) {
+    return *NextUnless(whileWaiting, [] { return false; });
+}
+
+std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<void()>& whileWaiting,
+                                                          const std::function<bool()>& stop) {
     std::unique_lock lock(m_mutex);
     const int index = m_taken;
     // A short wait, then the window's events, so it keeps repainting while
@@ -107,6 +112,7 @@ PreparedPicture IntakePipeline::Next(const std::function<void()>& whileWaiting) 
                                    [&] { return m_ready.count(index) > 0; })) {
         lock.unlock();
         whileWaiting();
+        if (stop()) return std::nullopt;
         lock.lock();
     }
     PreparedPicture prepared = std::move(m_ready.at(index));

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
     // whileWaiting every few milliseconds until then. Only after Start, at
     // most once per file.
     PreparedPicture Next(const std::function<void()>& whileWaiting);
+    // The same, but none once stop() says so while it waits; the file then
+    // stays untaken.
+    std::optional<PreparedPicture> NextUnless(const std::function<void()>& whileWaiting,
+                                              const std::function<bool()>& stop);
     // Ends the batch: what is ready is dropped, a file in a worker's hands is
     // dropped when it is done.
     void Stop();

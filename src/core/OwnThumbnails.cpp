@@ -17,19 +17,24 @@ QString ThumbnailName(const QString& sourcePath) {
 }
 
 QStringList WithoutOwnThumbnails(const QStringList& paths, WindowPort& window) {
-    QStringList kept;
+    QStringList kept, skipped;
     for (const QString& path : paths) {
         const QFileInfo file(path);
         const QString name = file.fileName();
         const QString source = name.mid(kPrefix.size());
         if (name.startsWith(kPrefix) && !source.isEmpty() &&
             QFileInfo(file.dir().filePath(source)).isFile()) {
-            window.AppendLog(name + QStringLiteral(" atlandı: ") + source +
-                             QStringLiteral(" için kaydedilmiş küçük resim."));
+            skipped << name;
             continue;
         }
         kept << path;
     }
+    // One line for them all: a folder chosen whole after a save holds as many
+    // as it has pictures.
+    if (!skipped.isEmpty())
+        window.AppendLog(
+            QStringLiteral("%1 kaydedilmiş küçük resim atlandı: ").arg(skipped.size()) +
+            skipped.join(QStringLiteral(", ")));
     return kept;
 }
 

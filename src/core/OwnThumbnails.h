@@ -11,8 +11,9 @@ namespace core {
 QString ThumbnailName(const QString& sourcePath);
 
 // The chosen paths without the thumbnails this program wrote: a file named
-// "(r)" + the name of a file beside it. Each one left out is logged, so a
-// folder chosen whole after a save is not taken in twice.
+// "(r)" + the name of a file beside it, so a folder chosen whole after a save
+// is not taken in twice. Those left out are logged in one line with their
+// count.
 QStringList WithoutOwnThumbnails(const QStringList& paths, WindowPort& window);
 
 }  // namespace core

@@ -32,6 +32,7 @@ QImage ResizeKeepingTopLeft(const QImage& image, int width, int height) {
 
 void PictureList::MakeThumbnail(int entry, const QRect& rect) {
     TFaceRecord& record = m_records.at(entry);
+    ++m_changes;
     facelib::ImageHandle crop = 0;
     m_library.CreateEmptyImage(&crop);
     m_library.CopyRect(record.ScaledImage, rect.left(), rect.top(), rect.left() + rect.width(),

@@ -56,12 +56,17 @@ public:
     // The selected entry, or nullptr when no valid row is selected.
     TFaceRecord* SelectedRecord();
 
+    // Grows with every thumbnail made: a frame placed, dragged, shrunk or
+    // grown always cuts its thumbnail anew.
+    quint64 Changes() const { return m_changes; }
+
 private:
     facelib::FaceLibrary& m_library;
     WindowPort& m_window;
     std::vector<TFaceRecord> m_records;
     bool m_frameDragging = false;
     int m_detectionThreshold = 5;
+    quint64 m_changes = 0;
 };
 
 // A copy of image at the new size with its pixels anchored top-left; area the

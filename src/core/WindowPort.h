@@ -40,6 +40,13 @@ public:
     virtual void ShowBatchProgress(int done, int total) = 0;
     // Save, clear, shrink and grow.
     virtual void SetFaceCommandsEnabled(bool enabled) = 0;
+
+    // Whether the user has taken a row in hand during the batch (chosen one,
+    // scrolled the list, held the frame): the intake then adds its rows
+    // without selecting them, so the picture and frame stay the user's.
+    virtual bool UserHoldsSelection() const { return false; }
+    // Whether the user asked the batch to stop; the file in hand is finished.
+    virtual bool BatchStopRequested() const { return false; }
 };
 
 }  // namespace core

@@ -52,16 +52,30 @@ void QtDialogs::Message(QWidget* parent, const QString& caption, const QString& 
     box.exec();
 }
 
-bool QtDialogs::ConfirmExit(QWidget*) {
+namespace {
+
+// "Onay" with Evet and Hayır; Esc and closing the box say Hayır.
+bool AskOnay(const QString& question, bool yesByDefault) {
     // No parent, so the box is centred on the screen.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Onay"),
-                    QStringLiteral("Programdan Çıkmak İstediğinizden Emin misiniz?"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Onay"), question);
     QPushButton* yes = box.addButton(QStringLiteral("&Evet"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&Hayır"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(yesByDefault ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+}  // namespace
+
+bool QtDialogs::ConfirmExit(QWidget*) {
+    return AskOnay(QStringLiteral("Programdan Çıkmak İstediğinizden Emin misiniz?"), true);
+}
+
+bool QtDialogs::ConfirmClear(QWidget*) {
+    // Enter must not throw away a class's adjusted frames.
+    return AskOnay(
+        QStringLiteral("Kaydedilmemiş küçük resimler var. Liste yine de temizlensin mi?"), false);
 }
 
 void QtDialogs::OpenUrl(const QUrl& url, std::function<void()> failed) {

@@ -20,6 +20,8 @@ public:
     virtual QStringList ChoosePictures(QWidget* parent, const QString& preselected) = 0;
     virtual void Message(QWidget* parent, const QString& caption, const QString& text) = 0;
     virtual bool ConfirmExit(QWidget* parent) = 0;
+    // Before the clear command throws away thumbnails not saved yet.
+    virtual bool ConfirmClear(QWidget* parent) = 0;
     // Asks the desktop to show url and returns at once; failed runs when
     // that did not succeed, however late it turns out.
     virtual void OpenUrl(const QUrl& url, std::function<void()> failed) = 0;
@@ -31,6 +33,7 @@ public:
     QStringList ChoosePictures(QWidget* parent, const QString& preselected) override;
     void Message(QWidget* parent, const QString& caption, const QString& text) override;
     bool ConfirmExit(QWidget* parent) override;
+    bool ConfirmClear(QWidget* parent) override;
     void OpenUrl(const QUrl& url, std::function<void()> failed) override;
 };
 

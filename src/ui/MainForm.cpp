@@ -10,10 +10,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QToolBar>
 
 #include "About.h"
+#include "BatchNote.h"
+#include "BatchRun.h"
 #include "CropFrame.h"
 #include "Dialogs.h"
 #include "FaceList.h"
@@ -23,6 +26,7 @@
 #include "PictureCommands.h"
 #include "PictureView.h"
 #include "ThumbnailExport.h"
+#include "UnsavedChanges.h"
 
 namespace ui {
 namespace {
@@ -33,6 +37,8 @@ constexpr int kFaceListWidth = 153;
 constexpr int kPictureViewHeight = 476;
 constexpr int kLogHeight = 99;
 constexpr int kProgressWidth = 220;
+// Names a batch's note lists of each kind; the log line has them all.
+constexpr int kNoteNames = 10;
 // Client area at start: a 705-pixel picture view beside the face list panel.
 constexpr QSize kInitialClientSize(707 + kFaceListPanelWidth, kToolPanelHeight + 598);
 
@@ -58,7 +64,8 @@ TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* p
     : QMainWindow(parent),
       m_library(library),
       m_dialogs(dialogs),
-      m_pictures(std::make_unique<core::PictureList>(library, *this)) {
+      m_pictures(std::make_unique<core::PictureList>(library, *this)),
+      m_unsaved(std::make_unique<core::UnsavedChanges>(*m_pictures)) {
     setObjectName("MainForm");
     setFont(ProgramFont());
     setWindowTitle(QStringLiteral("E-OKUL için öğrenci fotoğrafı düzenleyicisi"));
@@ -241,6 +248,13 @@ void TMainForm::BuildPanels() {
     m_batchProgress->setFormat(QStringLiteral("%v / %m"));
     m_batchProgress->setAlignment(Qt::AlignCenter);
     m_batchProgress->hide();
+
+    // Live batches: a block of its own.
+    m_batchRun = new BatchRun(*m_lbFaceList, *m_paintBox1, this);
+    m_batchRun->LockWhileRunning({Action("EnrollPictures1"), Action("ToolButton2"),
+                                  Action("KkResimleriKaydet1"), Action("ToolButton1"),
+                                  Action("ClearDatabase1"), Action("ToolButton3")});
+    m_batchNote = new BatchNote(m_pnlSourceImage);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -268,6 +282,8 @@ void TMainForm::LayOutPanels() {
     // must not make them smaller. The log then lies over the view's foot.
     m_imgSource->setGeometry(1, 1, innerWidth, kPictureViewHeight);
     m_logMemo->setGeometry(1, 1 + innerHeight - kLogHeight, innerWidth, kLogHeight);
+    // Over the log, which says the same at more length.
+    m_batchNote->setGeometry(m_logMemo->geometry());
     PlaceBatchProgress();
 }
 
@@ -275,12 +291,18 @@ void TMainForm::PlaceBatchProgress() {
     auto* bar = m_panel1->findChild<QToolBar*>("ToolBar1");
     const QWidget* lastButton = bar->widgetForAction(Action("ToolButton8"));
     const QRect panel(m_panel1->mapTo(this, QPoint(0, 0)), m_panel1->size());
-    const int right = panel.right() - 8;
+    // "İptal" at the right end, the progress just before it.
+    QWidget* stop = m_batchRun->StopButton();
+    const int stopWidth = std::max(64, stop->sizeHint().width());
+    const int stopLeft = panel.right() - 8 - stopWidth;
+    stop->setGeometry(stopLeft, panel.top() + 4, stopWidth, panel.height() - 8);
+    const int right = stopLeft - 6;
     const int left = std::max(right - kProgressWidth,
                               lastButton->mapTo(this, QPoint(lastButton->width() + 8, 0)).x());
     m_batchProgress->setGeometry(left, panel.top() + 6, std::max(0, right - left),
                                  panel.height() - 12);
     m_batchProgress->raise();
+    stop->raise();
 }
 
 // --- commands ---
@@ -295,10 +317,21 @@ void TMainForm::EnrollPictures1Click() {
     m_previousFirstFile = chosen.first();
     // Export writes next to the pictures last chosen.
     QDir::setCurrent(QFileInfo(chosen.first()).absolutePath());
-    const QStringList paths = core::WithoutOwnThumbnails(chosen, *this);
-    m_batchRunning = true;
-    core::EnrollPictures(*m_pictures, paths, m_intakePipeline.get());
-    m_batchRunning = false;
+    const QStringList withoutOwn = core::WithoutOwnThumbnails(chosen, *this);
+    // Any further skip of chosen files goes here, between the two lists.
+    const QStringList paths = withoutOwn;
+    core::BatchSummary summary;
+    summary.Skipped(static_cast<int>(chosen.size() - withoutOwn.size()),
+                    static_cast<int>(withoutOwn.size() - paths.size()));
+    m_batchNote->hide();
+    m_batchRun->Begin();
+    core::EnrollPictures(*m_pictures, paths, m_intakePipeline.get(), &summary);
+    m_batchRun->End();
+    // A single file's fate is already plain to see.
+    if (chosen.size() > 1) {
+        AppendLog(summary.LogLine());
+        m_batchNote->ShowText(summary.Note(kNoteNames));
+    }
     if (m_closeAfterBatch) {
         m_closeConfirmed = true;
         close();
@@ -306,10 +339,12 @@ void TMainForm::EnrollPictures1Click() {
 }
 
 void TMainForm::KkResimleriKaydet1Click() {
-    core::SaveThumbnails(*m_pictures);
+    if (core::SaveThumbnails(*m_pictures)) m_unsaved->MarkSaved();
 }
 
 void TMainForm::ClearDatabase1Click() {
+    if (m_unsaved->Any() && !m_dialogs.ConfirmClear(this)) return;
+    m_batchNote->hide();
     m_pictures->Clear();
     DeleteAllRows();
     SetFaceCommandsEnabled(false);
@@ -317,10 +352,12 @@ void TMainForm::ClearDatabase1Click() {
 }
 
 void TMainForm::ToolButton9Click() {
+    m_batchRun->UserTookRow();
     core::ShrinkFrame(*m_pictures);
 }
 
 void TMainForm::ToolButton11Click() {
+    m_batchRun->UserTookRow();
     core::GrowFrame(*m_pictures);
 }
 
@@ -371,9 +408,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::ConfirmedClose() {
-    // A batch being taken in runs to its end first.
-    if (m_batchRunning) {
+    // A batch being taken in stops after the file in hand; the window closes
+    // when it has.
+    if (m_batchRun->Running()) {
         m_closeAfterBatch = true;
+        m_batchRun->RequestStop();
         return false;
     }
     m_closeConfirmed = true;
@@ -468,10 +507,9 @@ void TMainForm::ProcessPendingEvents() {
     QCoreApplication::processEvents();
 }
 
-void TMainForm::SetWindowEnabled(bool enabled) {
-    // The frame stays enabled so a close asked for mid-batch still reaches us.
-    centralWidget()->setEnabled(enabled);
-    menuBar()->setEnabled(enabled);
+void TMainForm::SetWindowEnabled(bool) {
+    // The window stays live through a batch: the rows already in may be
+    // looked at and adjusted. BatchRun locks only what would change the list.
 }
 
 void TMainForm::ShowBatchProgress(int done, int total) {
@@ -485,7 +523,15 @@ void TMainForm::ShowBatchProgress(int done, int total) {
 }
 
 void TMainForm::SetFaceCommandsEnabled(bool enabled) {
-    for (QAction* action : m_faceCommands) action->setEnabled(enabled);
+    for (QAction* action : m_faceCommands) m_batchRun->SetEnabled(action, enabled);
+}
+
+bool TMainForm::UserHoldsSelection() const {
+    return m_batchRun->UserHolds();
+}
+
+bool TMainForm::BatchStopRequested() const {
+    return m_batchRun->StopRequested();
 }
 
 }  // namespace ui

@@ -15,10 +15,13 @@ class QSessionManager;
 
 namespace core {
 class IntakePipeline;
-}
+class UnsavedChanges;
+}  // namespace core
 
 namespace ui {
 
+class BatchNote;
+class BatchRun;
 class CropFrame;
 class Dialogs;
 class PictureCommands;
@@ -39,6 +42,8 @@ public:
     FaceList* lbFaceList() const { return m_lbFaceList; }
     QPlainTextEdit* LogMemo() const { return m_logMemo; }
     QProgressBar* BatchProgress() const { return m_batchProgress; }
+    BatchRun& Batch() const { return *m_batchRun; }
+    BatchNote* Note() const { return m_batchNote; }
     QAction* Action(const QString& objectName) const;
     // Whether a logoff or shutdown may end the program, after asking the
     // close question; a "yes" also answers the close that follows.
@@ -65,6 +70,8 @@ public:
     void SetWindowEnabled(bool enabled) override;
     void ShowBatchProgress(int done, int total) override;
     void SetFaceCommandsEnabled(bool enabled) override;
+    bool UserHoldsSelection() const override;
+    bool BatchStopRequested() const override;
 
 public slots:
     void EnrollPictures1Click();
@@ -101,6 +108,7 @@ private:
     std::unique_ptr<core::PictureList> m_pictures;
     // Made at the first open command; its workers end with the window.
     std::unique_ptr<core::IntakePipeline> m_intakePipeline;
+    std::unique_ptr<core::UnsavedChanges> m_unsaved;
 
     QFrame* m_panel1 = nullptr;
     QFrame* m_pnlSourceImage = nullptr;
@@ -113,9 +121,10 @@ private:
     QList<QAction*> m_faceCommands;
     // Turn, fit and go to the rows that need a look.
     PictureCommands* m_pictureCommands = nullptr;
+    BatchRun* m_batchRun = nullptr;
+    BatchNote* m_batchNote = nullptr;
 
     QString m_previousFirstFile;
-    bool m_batchRunning = false;
     bool m_closeAfterBatch = false;
     bool m_closeConfirmed = false;
 };

@@ -14,6 +14,8 @@ public:
     QStringList messages;        // "caption|text"
     QList<bool> exitAnswers;     // refused when none is left
     int exitQuestions = 0;
+    QList<bool> clearAnswers;  // "Evet" when none is left, as tests of the clear itself need
+    int clearQuestions = 0;
     QList<QUrl> opened;
     bool browserStarts = true;
 
@@ -27,6 +29,10 @@ public:
     bool ConfirmExit(QWidget*) override {
         ++exitQuestions;
         return exitAnswers.isEmpty() ? false : exitAnswers.takeFirst();
+    }
+    bool ConfirmClear(QWidget*) override {
+        ++clearQuestions;
+        return clearAnswers.isEmpty() ? true : clearAnswers.takeFirst();
     }
     // The opener's failure, to be reported as late as a test likes.
     std::function<void()> openFailed;

@@ -1,0 +1,45 @@
+#include "BatchSummary.h"
+
+#include <limits>
+
+namespace core {
+namespace {
+
+QString Names(const QStringList& names, int maxNames) {
+    if (names.size() <= maxNames) return names.join(QStringLiteral(", "));
+    return names.mid(0, maxNames).join(QStringLiteral(", ")) +
+           QStringLiteral(" ve %1 dosya daha").arg(names.size() - maxNames);
+}
+
+}  // namespace
+
+QStringList BatchSummary::Parts(int maxNames) const {
+    QStringList parts;
+    parts << QStringLiteral("%1 resim alındı").arg(m_takenIn);
+    if (!m_noFace.isEmpty())
+        parts << QStringLiteral("%1 resimde yüz bulunamadı (%2)")
+                     .arg(m_noFace.size())
+                     .arg(Names(m_noFace, maxNames));
+    if (!m_notLoaded.isEmpty())
+        parts << QStringLiteral("%1 dosya yüklenemedi (%2)")
+                     .arg(m_notLoaded.size())
+                     .arg(Names(m_notLoaded, maxNames));
+    if (m_ownThumbnails > 0)
+        parts << QStringLiteral("%1 kaydedilmiş küçük resim atlandı").arg(m_ownThumbnails);
+    if (m_alreadyInList > 0)
+        parts << QStringLiteral("%1 dosya zaten listede olduğu için atlandı").arg(m_alreadyInList);
+    if (m_notReached > 0)
+        parts << QStringLiteral("iptal edildi, %1 dosya alınmadı").arg(m_notReached);
+    return parts;
+}
+
+QString BatchSummary::LogLine() const {
+    return QStringLiteral("Özet: ") +
+           Parts(std::numeric_limits<int>::max()).join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+QString BatchSummary::Note(int maxNames) const {
+    return Parts(maxNames).join(QLatin1Char('\n'));
+}
+
+}  // namespace core
