@@ -21,6 +21,7 @@
 #include "Intake.h"
 #include "OwnThumbnails.h"
 #include "PictureView.h"
+#include "RepeatedPictures.h"
 #include "ThumbnailExport.h"
 
 namespace ui {
@@ -280,7 +281,8 @@ void TMainForm::EnrollPictures1Click() {
     m_previousFirstFile = chosen.first();
     // Export writes next to the pictures last chosen.
     QDir::setCurrent(QFileInfo(chosen.first()).absolutePath());
-    const QStringList paths = core::WithoutOwnThumbnails(chosen, *this);
+    const QStringList paths =
+        core::WithoutPicturesInList(core::WithoutOwnThumbnails(chosen, *this), *m_pictures, *this);
     m_batchRunning = true;
     core::EnrollPictures(*m_pictures, paths, m_intakePipeline.get());
     m_batchRunning = false;
