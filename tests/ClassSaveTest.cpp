@@ -198,6 +198,7 @@ TEST_F(ClassSave, EveryClashIsFoundBeforeAnythingIsWritten) {
 // the list stay as the user left them, only the new one comes in.
 TEST_F(ClassSave, SameFileChosenAgain_IsSkippedWithALogLine_AndItsRowKeepsItsFrame) {
     const QString ali = Photo("s/ali.jpg", Qt::red), veli = Photo("s/veli.jpg", Qt::blue);
+    for (int i = 0; i < 3; ++i) m_library.Face(200, 150, 100);
     core::EnrollPictures(m_pictures,
                          core::WithoutPicturesInList({ali, veli}, m_pictures, m_window));
     ASSERT_EQ(m_window.rows, QStringList({"ali.jpg", "veli.jpg"}));
@@ -259,12 +260,19 @@ TEST_F(ClassSave, StaleTemporaries_OnlyOursGo_AndTheFolderIsListedOncePerSave) {
 #endif
     EXPECT_TRUE(core::SaveThumbnails(m_pictures));
 #ifndef _WIN32
+    // One listing reads the folder in a few steps; the reads between two
+    // files made are one listing.
     int listings = 0;
+    bool listing = false;
     alignas(inotify_event) char buffer[64 * 1024];
     const ssize_t n = read(watch, buffer, sizeof buffer);
     for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if ((event->mask & IN_ACCESS) && (event->mask & IN_ISDIR) && event->len == 0) ++listings;
+        if (event->mask & IN_CREATE) listing = false;
+        if ((event->mask & IN_ACCESS) && (event->mask & IN_ISDIR) && event->len == 0 && !listing) {
+            ++listings;
+            listing = true;
+        }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     close(watch);
