@@ -158,9 +158,9 @@ TEST_F(SystemFiles, StaleTemporaries_OnlyOursAreRemoved) {
 #else
     const QByteArray jpegStart("\xFF\xD8 yarım", 9);
     const std::pair<const char*, QByteArray> files[] = {
-        {".vesika-kayit-1234abcd.tmp", jpegStart},  // ours, stale: goes
-        {".vesika-kayit-5678abcd.tmp", "ayarlar"},  // our name, someone else's content
-        {".vesika-config.tmp", jpegStart},          // a user's own
+        {".vesika-kayit-12ab3C.tmp", jpegStart},  // ours, stale: goes
+        {".vesika-kayit-56cd7D.tmp", "ayarlar"},  // our name, someone else's content
+        {".vesika-config.tmp", jpegStart},        // a user's own
     };
     const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
     for (const auto& [name, content] : files) {
@@ -169,11 +169,11 @@ TEST_F(SystemFiles, StaleTemporaries_OnlyOursAreRemoved) {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
     }
-    ASSERT_TRUE(fixtures::WriteFile(Path(".vesika-kayit-9abcdef0.tmp"), jpegStart));  // fresh
+    ASSERT_TRUE(fixtures::WriteFile(Path(".vesika-kayit-9eF0ab.tmp"), jpegStart));  // fresh
     EXPECT_EQ(core::ReplaceFile(Path("(r)a.jpg"), "tam"), QString());
     core::RemoveStaleTemporaries(QFileInfo(Path("(r)a.jpg")).absolutePath());
-    EXPECT_EQ(Listing(), QStringList({"(r)a.jpg", ".vesika-config.tmp", ".vesika-kayit-5678abcd.tmp",
-                                      ".vesika-kayit-9abcdef0.tmp"}));
+    EXPECT_EQ(Listing(), QStringList({"(r)a.jpg", ".vesika-config.tmp", ".vesika-kayit-56cd7D.tmp",
+                                      ".vesika-kayit-9eF0ab.tmp"}));
 #endif
 }
 

@@ -13,12 +13,12 @@ namespace core {
 namespace {
 
 // Temporary files of a save are named so, beside the target: the prefix,
-// eight hexadecimal digits and the suffix, a name no user gives a file of
-// their own. One left by a save that was cut off is removed by the next save
+// six letters or digits and the suffix, as on POSIX; a name no user gives a
+// file of their own. One left by a save that was cut off is removed by the next save
 // into that folder.
 const QString kTempPrefix = QStringLiteral(".vesika-kayit-");
 const QString kTempSuffix = QStringLiteral(".tmp");
-constexpr int kTempDigits = 8;
+constexpr int kTempLetters = 6;
 // A temporary file this old belongs to no save still running.
 constexpr qint64 kStaleSeconds = 60;
 
@@ -92,12 +92,13 @@ bool HeldOpenByOthers(const std::wstring& target) {
 }
 
 bool OurTempName(const QString& name) {
-    if (name.size() != kTempPrefix.size() + kTempDigits + kTempSuffix.size() ||
+    if (name.size() != kTempPrefix.size() + kTempLetters + kTempSuffix.size() ||
         !name.startsWith(kTempPrefix) || !name.endsWith(kTempSuffix))
         return false;
-    for (int i = 0; i < kTempDigits; ++i) {
-        const QChar c = name[kTempPrefix.size() + i];
-        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('f')))) return false;
+    for (int i = 0; i < kTempLetters; ++i) {
+        const char16_t c = name[kTempPrefix.size() + i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
     }
     return true;
 }
@@ -123,15 +124,20 @@ qint64 SecondsSince(const FILETIME& time) {
     return (ticks(now) - ticks(time)) / 10000000;  // 100 ns ticks
 }
 
+QString RandomLetters() {
+    static const char kAlphabet[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString letters;
+    for (int i = 0; i < kTempLetters; ++i)
+        letters += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(62)]);
+    return letters;
+}
+
 // A new file beside the target, created exclusively; its handle, or
 // INVALID_HANDLE_VALUE with the error in *error.
 HANDLE CreateTemp(const QString& folder, QString* tempPath, DWORD* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempPath =
-            QDir(folder).filePath(kTempPrefix +
-                                  QStringLiteral("%1").arg(QRandomGenerator::system()->generate(),
-                                                           kTempDigits, 16, QLatin1Char('0')) +
-                                  kTempSuffix);
+        *tempPath = QDir(folder).filePath(kTempPrefix + RandomLetters() + kTempSuffix);
         HANDLE handle = ::CreateFileW(Wide(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
