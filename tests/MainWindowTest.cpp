@@ -821,9 +821,10 @@ TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
     twice.start(probe, {"--out", dir.filePath("O"), ali, veli, ali, veli, zeki});
     ASSERT_TRUE(twice.waitForFinished(120000));
     EXPECT_EQ(twice.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(twice.readAllStandardError()),
-              "ali.jpg atlandı: bu dosya bu seçimde iki kez var.\n"
-              "veli.jpg atlandı: bu dosya bu seçimde iki kez var.\n");
+    // Qt may say something of its own on stderr too.
+    EXPECT_TRUE(QString::fromUtf8(twice.readAllStandardError())
+                    .contains("ali.jpg atlandı: bu dosya bu seçimde iki kez var.\n"
+                              "veli.jpg atlandı: bu dosya bu seçimde iki kez var.\n"));
     EXPECT_EQ(QString::fromUtf8(twice.readAllStandardOutput()).count(",ok,"), 3);
     EXPECT_EQ(QDir(dir.filePath("O")).entryList(QDir::Files),
               QStringList({"(r)ali.jpg", "(r)veli.jpg", "(r)zeki.jpg"}));
