@@ -8,6 +8,7 @@
 #include <utime.h>
 #endif
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
