@@ -494,19 +494,18 @@ TEST(HostileSaves, EachSavesAsAPlainWriteWouldOrIsRefusedWithTheReason) {
              chmod(QFile::encodeName(f).constData(), 0555);
          },
          "", [&](const QString& f) { EXPECT_TRUE(isOurJpeg(f + "/" + kTarget)); }, false, true},
-        {"a temporary file left by a save that was killed",
+        {"a temporary file left by a save that was killed, beside one file's save",
          [](const QString& f) {
-             for (const char* name : {".vesika-Ab3dE9", ".vesika-Zz9yY8", ".vesika-kendi"})
-                 fixtures::WriteFile(f + "/" + name, "yarım");
+             for (const char* name : {".vesika-kayit-Ab3dE9.tmp", ".vesika-kendi"})
+                 fixtures::WriteFile(f + "/" + name, "\xFF\xD8 yarım");
              const utimbuf hourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
-             utime(QFile::encodeName(f + "/.vesika-Ab3dE9").constData(), &hourAgo);
-             utime(QFile::encodeName(f + "/.vesika-kendi").constData(), &hourAgo);
+             utime(QFile::encodeName(f + "/.vesika-kayit-Ab3dE9.tmp").constData(), &hourAgo);
          },
          "",
          [&](const QString& f) {
-             // A fresh one may belong to a save running now; one not of our
-             // pattern is not ours.
-             EXPECT_EQ(Listing(f), kTarget + " .vesika-Zz9yY8 .vesika-kendi");
+             // Left for the save of the whole class, which lists the folder
+             // once; one file's save does not.
+             EXPECT_EQ(Listing(f), kTarget + " .vesika-kayit-Ab3dE9.tmp .vesika-kendi");
          }},
         {"a file of another user with set-id bits, saved as root",
          [](const QString& f) {

@@ -800,6 +800,47 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     EXPECT_EQ(fromProbe, fromWindow);
 }
 
+// The probe saves through the window's rules: a file given twice is taken in
+// once, and a thumbnail never replaces a photo of the batch.
+TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
+    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    if (portrait.isNull())
+        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("s");
+    QDir(dir.path()).mkpath("D");
+    const QByteArray jpeg = fixtures::MakeJpeg(portrait);
+    for (const char* name : {"s/ali.jpg", "s/veli.jpg", "s/zeki.jpg", "D/(r)ali.jpg"})
+        ASSERT_TRUE(fixtures::WriteFile(dir.filePath(name), jpeg));
+    const QString ali = dir.filePath("s/ali.jpg"), veli = dir.filePath("s/veli.jpg"),
+                  zeki = dir.filePath("s/zeki.jpg");
+
+    QProcess twice;
+    twice.start(probe, {"--out", dir.filePath("O"), ali, veli, ali, veli, zeki});
+    ASSERT_TRUE(twice.waitForFinished(120000));
+    EXPECT_EQ(twice.exitCode(), 0);
+    // Qt may say something of its own on stderr too.
+    EXPECT_TRUE(QString::fromUtf8(twice.readAllStandardError())
+                    .contains("ali.jpg atlandı: bu dosya bu seçimde iki kez var.\n"
+                              "veli.jpg atlandı: bu dosya bu seçimde iki kez var.\n"));
+    EXPECT_EQ(QString::fromUtf8(twice.readAllStandardOutput()).count(",ok,"), 3);
+    EXPECT_EQ(QDir(dir.filePath("O")).entryList(QDir::Files),
+              QStringList({"(r)ali.jpg", "(r)veli.jpg", "(r)zeki.jpg"}));
+
+    QProcess over;
+    over.start(probe, {"--out", dir.filePath("D"), ali, dir.filePath("D/(r)ali.jpg")});
+    ASSERT_TRUE(over.waitForFinished(120000));
+    EXPECT_EQ(over.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(over.readAllStandardError())
+                    .contains(ali + " küçük resmi, listedeki " + dir.filePath("D/(r)ali.jpg") +
+                              " resminin üzerine yazılacaktı."));
+    EXPECT_EQ(fixtures::ReadFile(dir.filePath("D/(r)ali.jpg")), jpeg);
+    EXPECT_EQ(QDir(dir.filePath("D")).entryList(QDir::Files), QStringList{"(r)ali.jpg"});
+}
+
 TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
     const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";

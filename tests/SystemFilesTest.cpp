@@ -10,6 +10,7 @@
 #endif
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,13 +153,28 @@ TEST_F(SystemFiles, ReplaceFile_ReadOnlyTarget_IsRefusedAndKept) {
 #endif
 }
 
-TEST_F(SystemFiles, ReplaceFile_TempLeftByAnInterruptedSave_IsRemovedByTheNext) {
+TEST_F(SystemFiles, StaleTemporaries_OnlyOursAreRemoved) {
 #ifndef _WIN32
     GTEST_SKIP() << "the POSIX save names and cleans its temporary files its own way";
 #else
-    ASSERT_TRUE(fixtures::WriteFile(Path(".vesika-1234abcd.tmp"), "yarım"));
+    const QByteArray jpegStart("\xFF\xD8 yarım", 9);
+    const std::pair<const char*, QByteArray> files[] = {
+        {".vesika-kayit-12ab3C.tmp", jpegStart},  // ours, stale: goes
+        {".vesika-kayit-56cd7D.tmp", "ayarlar"},  // our name, someone else's content
+        {".vesika-config.tmp", jpegStart},        // a user's own
+    };
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const auto& [name, content] : files) {
+        ASSERT_TRUE(fixtures::WriteFile(Path(name), content));
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(fixtures::WriteFile(Path(".vesika-kayit-9eF0ab.tmp"), jpegStart));  // fresh
     EXPECT_EQ(core::ReplaceFile(Path("(r)a.jpg"), "tam"), QString());
-    EXPECT_EQ(Listing(), QStringList{"(r)a.jpg"});
+    core::RemoveStaleTemporaries(QFileInfo(Path("(r)a.jpg")).absolutePath());
+    EXPECT_EQ(Listing(), QStringList({"(r)a.jpg", ".vesika-config.tmp", ".vesika-kayit-56cd7D.tmp",
+                                      ".vesika-kayit-9eF0ab.tmp"}));
 #endif
 }
 

@@ -23,6 +23,7 @@
 #include "IntakePipeline.h"
 #include "OpenCvFaceLibrary.h"
 #include "PeakMemory.h"
+#include "RepeatedPictures.h"
 #include "ThumbnailExport.h"
 #include "TimingFaceLibrary.h"
 
@@ -108,6 +109,11 @@ int main(int argc, char** argv) {
     HeadlessWindow window;
     core::PictureList pictures(timed, window);
     timed.Initialize(QString());
+    // A file named twice is taken in once, as in the window; each one left
+    // out is said on stderr.
+    files = core::WithoutPicturesInList(files, pictures, window);
+    for (const QString& line : window.log) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    window.log.clear();
     core::IntakePipeline pipeline(library, workers);
     const bool ahead = pipeline.Workers() > 0;
     if (ahead) pipeline.Start(files, window.PictureViewSize(), pictures.DetectionThreshold());

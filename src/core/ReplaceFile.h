@@ -15,9 +15,9 @@ QString ReplaceFile(const QString& fileName, const QByteArray& bytes);
 // unknown.
 QString CurrentFolder();
 
-// The form in which two names of one folder name the same file: Windows
-// ignores letter case (upper-casing as it does, so "ı" and "I" meet too);
-// POSIX does not.
-QString SameFileKey(const QString& fileName);
+// Removes the temporary files that saves cut off (power loss, a killed
+// program) left in folder: only files of our own temporary name and content,
+// old enough that no running save can own them. Called once per save.
+void RemoveStaleTemporaries(const QString& folder);
 
 }  // namespace core

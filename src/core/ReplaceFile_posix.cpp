@@ -46,11 +46,13 @@ QString Reason(int error) {
     }
 }
 
-// The temporary files of our saves: this prefix and mkstemp's six letters.
-constexpr char kTemporaryPrefix[] = ".vesika-";
+// The temporary files of our saves: this prefix, mkstemps's six letters and
+// this suffix, a name no user gives a file of their own.
+constexpr char kTemporaryPrefix[] = ".vesika-kayit-";
+constexpr char kTemporarySuffix[] = ".tmp";
 constexpr int kTemporaryLetters = 6;
 // A temporary file this old belongs to no save still running: a save lasts
-// milliseconds from mkstemp to rename.
+// milliseconds from mkstemps to rename.
 constexpr int kStaleSeconds = 60;
 
 // 0, or the errno of the write that failed: a short write followed by a
@@ -69,30 +71,24 @@ int WriteAll(int fd, const char* data, qsizetype size) {
 }
 
 bool OurTemporaryName(const char* name) {
-    const size_t prefix = sizeof kTemporaryPrefix - 1;
-    if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
-        std::strlen(name) != prefix + kTemporaryLetters)
+    const size_t prefix = sizeof kTemporaryPrefix - 1, suffix = sizeof kTemporarySuffix - 1;
+    if (std::strlen(name) != prefix + kTemporaryLetters + suffix ||
+        std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + kTemporaryLetters, kTemporarySuffix) != 0)
         return false;
-    for (const char* c = name + prefix; *c; ++c)
-        if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+    for (int i = 0; i < kTemporaryLetters; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[prefix + i]))) return false;
     return true;
 }
 
-// A save killed between writing and renaming leaves its temporary file
-// behind; the next save in that folder removes what no running save can own.
-void RemoveStaleTemporaries(const QByteArray& folder) {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
-    const time_t now = ::time(nullptr);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!OurTemporaryName(entry->d_name)) continue;
-        struct stat status {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-            now - status.st_mtime > kStaleSeconds)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
+// What our save writes into its temporary file: nothing yet, or a JPEG.
+bool OurTemporaryContent(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char start[2] = {};
+    const ssize_t n = ::read(fd, start, sizeof start);
+    ::close(fd);
+    return n == 0 || (n == 2 && start[0] == 0xFF && start[1] == 0xD8);
 }
 
 // 0, or why a plain write to the existing file would fail: a read-only file
@@ -142,15 +138,15 @@ int SyncFolder(const QByteArray& folder) {
 int WriteReplacing(const QString& fileName, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(fileName);
     const QByteArray folder = QFile::encodeName(QFileInfo(fileName).path());
-    RemoveStaleTemporaries(folder);
     struct stat existing {};
     const bool replacing = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     if (replacing) {
         if (const int error = CheckWritable(target)) return error;
     }
     // A short name of its own, so a long target name still fits.
-    QByteArray temp = folder + "/" + kTemporaryPrefix + QByteArray(kTemporaryLetters, 'X');
-    const int fd = ::mkstemp(temp.data());
+    QByteArray temp =
+        folder + "/" + kTemporaryPrefix + QByteArray(kTemporaryLetters, 'X') + kTemporarySuffix;
+    const int fd = ::mkstemps(temp.data(), sizeof kTemporarySuffix - 1);
     if (fd < 0)
         return replacing && (errno == EACCES || errno == EPERM) ? WriteInPlace(target, bytes)
                                                                 : errno;
@@ -196,8 +192,23 @@ QString CurrentFolder() {
     return folder;
 }
 
-QString SameFileKey(const QString& fileName) {
-    return fileName;
+// A save killed between writing and renaming leaves its temporary file
+// behind; the next save in that folder removes what no running save can own.
+void RemoveStaleTemporaries(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir) return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!OurTemporaryName(entry->d_name)) continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            now - status.st_mtime > kStaleSeconds &&
+            OurTemporaryContent(::dirfd(dir), entry->d_name))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace core

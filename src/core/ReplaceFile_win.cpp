@@ -12,10 +12,15 @@
 namespace core {
 namespace {
 
-// Temporary files of a save are named so, beside the target; one left by a
-// save that was cut off is removed by the next save into that folder.
-const QString kTempPrefix = QStringLiteral(".vesika-");
+// Temporary files of a save are named so, beside the target: the prefix,
+// six letters or digits and the suffix, as on POSIX; a name no user gives a
+// file of their own. One left by a save that was cut off is removed by the next save
+// into that folder.
+const QString kTempPrefix = QStringLiteral(".vesika-kayit-");
 const QString kTempSuffix = QStringLiteral(".tmp");
+constexpr int kTempLetters = 6;
+// A temporary file this old belongs to no save still running.
+constexpr qint64 kStaleSeconds = 60;
 
 // Reasons of our own where the system's error alone would mislead.
 constexpr DWORD kReadOnlyTarget = 0x20000001;
@@ -86,29 +91,53 @@ bool HeldOpenByOthers(const std::wstring& target) {
     return false;
 }
 
-// Temporary files an earlier save left behind when it was cut off (power
-// loss, a killed program). One still open by a save running now cannot be
-// deleted and stays.
-void RemoveStrayTemps(const QString& folder) {
-    const QString pattern = QDir(folder).filePath(kTempPrefix + "*" + kTempSuffix);
-    WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW(Wide(pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const QString name = QString::fromWCharArray(found.cFileName);
-        ::DeleteFileW(Wide(QDir(folder).filePath(name)).c_str());
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+bool OurTempName(const QString& name) {
+    if (name.size() != kTempPrefix.size() + kTempLetters + kTempSuffix.size() ||
+        !name.startsWith(kTempPrefix) || !name.endsWith(kTempSuffix))
+        return false;
+    for (int i = 0; i < kTempLetters; ++i) {
+        const char16_t c = name[kTempPrefix.size() + i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+// What our save writes into its temporary file: nothing yet, or a JPEG.
+bool OurTempContent(const std::wstring& path) {
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    unsigned char start[2] = {};
+    DWORD n = 0;
+    const bool read = ::ReadFile(handle, start, sizeof start, &n, nullptr);
+    ::CloseHandle(handle);
+    return read && (n == 0 || (n == 2 && start[0] == 0xFF && start[1] == 0xD8));
+}
+
+qint64 SecondsSince(const FILETIME& time) {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<qint64>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return (ticks(now) - ticks(time)) / 10000000;  // 100 ns ticks
+}
+
+QString RandomLetters() {
+    static const char kAlphabet[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString letters;
+    for (int i = 0; i < kTempLetters; ++i)
+        letters += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(62)]);
+    return letters;
 }
 
 // A new file beside the target, created exclusively; its handle, or
 // INVALID_HANDLE_VALUE with the error in *error.
 HANDLE CreateTemp(const QString& folder, QString* tempPath, DWORD* error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempPath = QDir(folder).filePath(
-            kTempPrefix + QString::number(QRandomGenerator::system()->generate(), 16) +
-            kTempSuffix);
+        *tempPath = QDir(folder).filePath(kTempPrefix + RandomLetters() + kTempSuffix);
         HANDLE handle = ::CreateFileW(Wide(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
@@ -148,7 +177,6 @@ DWORD WriteReplacing(const QString& fileName, const QByteArray& bytes) {
         if (attributes & FILE_ATTRIBUTE_READONLY) return kReadOnlyTarget;
     }
     const QString folder = info.absolutePath();
-    RemoveStrayTemps(folder);
 
     QString tempPath;
     DWORD error = 0;
@@ -190,8 +218,25 @@ QString CurrentFolder() {
     return QDir::fromNativeSeparators(QString::fromStdWString(folder));
 }
 
-QString SameFileKey(const QString& fileName) {
-    return fileName.toUpper();
+// Temporary files an earlier save left behind when it was cut off (power
+// loss, a killed program). One still open by a save running now cannot be
+// deleted and stays.
+void RemoveStaleTemporaries(const QString& folder) {
+    const QString base = folder.isEmpty() ? QDir::currentPath() : folder;
+    const QString pattern = QDir(base).filePath(kTempPrefix + "*" + kTempSuffix);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(Wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const QString name = QString::fromWCharArray(found.cFileName);
+        const std::wstring path = Wide(QDir(base).filePath(name));
+        if (OurTempName(name) && SecondsSince(found.ftLastWriteTime) > kStaleSeconds &&
+            OurTempContent(path))
+            ::DeleteFileW(path.c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 }  // namespace core

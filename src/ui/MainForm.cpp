@@ -25,6 +25,7 @@
 #include "OwnThumbnails.h"
 #include "PictureCommands.h"
 #include "PictureView.h"
+#include "RepeatedPictures.h"
 #include "ThumbnailExport.h"
 #include "UnsavedChanges.h"
 
@@ -318,8 +319,7 @@ void TMainForm::EnrollPictures1Click() {
     // Export writes next to the pictures last chosen.
     QDir::setCurrent(QFileInfo(chosen.first()).absolutePath());
     const QStringList withoutOwn = core::WithoutOwnThumbnails(chosen, *this);
-    // Any further skip of chosen files goes here, between the two lists.
-    const QStringList paths = withoutOwn;
+    const QStringList paths = core::WithoutPicturesInList(withoutOwn, *m_pictures, *this);
     core::BatchSummary summary;
     summary.Skipped(static_cast<int>(chosen.size() - withoutOwn.size()),
                     static_cast<int>(withoutOwn.size() - paths.size()));
