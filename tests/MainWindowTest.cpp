@@ -35,8 +35,13 @@
 #include "OpenCvFaceLibrary.h"
 #include "PictureView.h"
 #include "ScriptedFaceLibrary.h"
+#include "Systems.h"
 #include "ThumbnailDelegate.h"
 #include "WindowTest.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -468,6 +473,7 @@ TEST_F(MainWindowTest, SessionEnd_AsksFirst_HayirCancelsIt_EvetAnswersTheCloseTh
 }
 
 TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatch) {
+    SKIP_ON_WINDOWS("Windows always lets a program ask at the session's end (next test)");
     // The system's request reaches the window.
     QSessionManager* session = qApp->findChild<QSessionManager*>();
     ASSERT_TRUE(session);
@@ -509,6 +515,29 @@ TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatc
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
         EXPECT_EQ(m_dialogs.exitQuestions, 0);
     }
+}
+
+// Windows asks every program first (WM_QUERYENDSESSION) and lets it ask its
+// user; a refusal keeps the session, and Windows then says the end is off
+// (WM_ENDSESSION, FALSE).
+TEST_F(MainWindowTest, SessionEndOnWindows_AsksTheUser_HayirKeepsTheSession_EvetLetsItEnd) {
+    SKIP_OFF_WINDOWS("the session manager's messages are Windows's");
+#ifdef _WIN32
+    const HWND window = reinterpret_cast<HWND>(m_form.winId());
+    m_dialogs.exitAnswers << false;
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(m_form.isVisible());
+
+    m_dialogs.exitAnswers << true;
+    EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    m_form.close();  // no second question
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    EXPECT_FALSE(m_form.isVisible());
+    // Not the WM_ENDSESSION that follows for real: Qt quits the application on it.
+#endif
 }
 
 TEST_F(MainWindowTest, ShortcutsCtrlOAndCtrlS_OnTheMenuItems) {
@@ -553,6 +582,8 @@ TEST(ConfirmExit, OnayWithTheQuestion_EnterSaysEvet_EscSaysHayir) {
 }
 
 TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
+    SKIP_ON_WINDOWS("Windows opens pages through its shell, not xdg-open (next test)");
+#ifndef _WIN32
     // xdg-open starts whether or not it finds a browser; its exit status
     // decides (3: no tool to open with, 4: the action failed), and without a
     // browser it can take seconds to say so.
@@ -583,6 +614,31 @@ TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
         EXPECT_EQ(failures, c.fails ? 1 : 0);
     }
     qputenv("PATH", path);
+#endif
+}
+
+// The shell's "open" (ShellExecute) says at once whether it could.
+TEST(OpenUrl, TheWindowsShellOpensThePageOrSaysAtOnceItCannot) {
+    SKIP_OFF_WINDOWS("the shell's open action is Windows's; elsewhere xdg-open (test above)");
+    QTemporaryDir dir;
+    const QString unknown = dir.filePath("yardim.vesika-sayfasi");  // nothing opens this kind
+    ASSERT_TRUE(fixtures::WriteFile(unknown, "x"));
+    const QString script = dir.filePath("tamam.cmd");  // opens by running, and ends
+    ASSERT_TRUE(fixtures::WriteFile(script, "@exit 0\r\n"));
+    struct Case {
+        QString path;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{dir.filePath("yok.html"), true}, Case{unknown, true}, Case{script, false}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui::QtDialogs dialogs;
+        int failures = 0;
+        dialogs.OpenUrl(QUrl::fromLocalFile(c.path), [&] { ++failures; });
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+        QTest::qWait(100);
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+    }
 }
 
 TEST_F(MainWindowTest, CloseConfirmedDuringABatch_LetsTheBatchFinishThenCloses) {
@@ -651,8 +707,13 @@ TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
         5000);
     EXPECT_EQ(shown, QStringList({"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg"}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+#ifdef _WIN32
+    // Windows matches names without regard to case and knows no [jJ] classes.
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Resim Dosyaları (*.jpg *.jpeg *.bmp)"});
+#else
     EXPECT_EQ(dialog->nameFilters(),
               QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
+#endif
 }
 
 TEST_F(MainWindowTest, OpenCommand_TakesEveryChosenFileHoweverLongTheChoice) {
