@@ -303,7 +303,9 @@ QStringList AboutBoxFaults(ui::TfAbout& box) {
                 faults << name(placed[i]) + " " + rect(placed[i]->geometry()) + " overlaps " +
                               name(placed[j]) + " " + rect(placed[j]->geometry());
     QPushButton* ok = box.findChild<QPushButton*>("Button1");
-    if (ok->width() < ok->sizeHint().width() || ok->height() < ok->sizeHint().height())
+    // Its text with a little room each side; the style's own least width is its choice.
+    if (ok->width() < ok->fontMetrics().horizontalAdvance(ok->text()) + 8 ||
+        ok->height() < ok->sizeHint().height())
         faults << "Button1 " + rect(ok->geometry()) + " is smaller than its text needs";
     if (ok->geometry().intersects(bevel->geometry())) faults << "Button1 overlaps the bevel";
     for (QWidget* w : QList<QWidget*>{bevel, ok})

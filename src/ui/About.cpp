@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -115,7 +116,8 @@ void TfAbout::LayOut() {
     // One empty line always parts the paragraph's last line from the contact line.
     const int paragraphEnd = paragraph->y() + paragraph->heightForWidth(paragraph->width());
     PlaceLine(contactLine, {52, std::max(134, paragraphEnd + line)}, oneLine + QSize(204, 0));
-    PlaceLine(contact, {52, std::max(174, contactLine->geometry().bottom() + 1 + gap(27))},
+    // The address at least one empty line below it.
+    PlaceLine(contact, {52, std::max(174, contactLine->geometry().bottom() + 1 + line)},
               oneLine + QSize(131, 0));
     PlaceLine(credit, {54, std::max(190, contact->geometry().bottom() + 1 + gap(3))},
               oneLine + QSize(130, 0));
@@ -127,7 +129,12 @@ void TfAbout::LayOut() {
     const int bevelBottom = std::max(219, credit->geometry().bottom() + 1 + gap(16));
     bevel->setGeometry(QRect(QPoint(26, 20), QPoint(bevelRight - 1, bevelBottom - 1)));
 
-    const QSize button = QSize(75, 25).expandedTo(ok->sizeHint());
+    // Its text and the style's margins; not the style's least width, which
+    // would make the drawn 75 pixels wider in some styles.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, ok) +
+                             style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, ok));
+    const QSize button = QSize(75, 25).expandedTo(
+        {ok->fontMetrics().horizontalAdvance(ok->text()) + margins, ok->sizeHint().height()});
     ok->setGeometry(QRect(QPoint(bevelRight - button.width(), bevelBottom + 14), button));
     setFixedSize(bevelRight + 26, ok->geometry().bottom() + 1 + 15);
 }
