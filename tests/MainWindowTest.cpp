@@ -710,6 +710,15 @@ TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
 #ifdef _WIN32
     // Windows matches names without regard to case and knows no [jJ] classes.
     EXPECT_EQ(dialog->nameFilters(), QStringList{"Resim Dosyaları (*.jpg *.jpeg *.bmp)"});
+    // The program shows Windows's own dialog there: Qt makes none of its widgets.
+    std::unique_ptr<QFileDialog> native(ui::MakePictureDialog(nullptr, QString()));
+    native->setDirectory(m_dir.path());
+    native->open();
+    QTest::qWait(500);
+    EXPECT_TRUE(native->isVisible());
+    EXPECT_FALSE(native->findChild<QListView*>("listView"));
+    native->reject();
+    QTest::qWait(200);
 #else
     EXPECT_EQ(dialog->nameFilters(),
               QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
@@ -748,6 +757,7 @@ TEST_F(MainWindowTest, OpenCommand_SkipsOurOwnThumbnailsWithALogLineEach) {
 }
 
 TEST_F(MainWindowTest, OpenDialog_SizeTypeAndDateColumnsInTurkish) {
+    SKIP_ON_WINDOWS("Windows shows its own open dialog, whose columns it writes itself");
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("Sınıf 5-Ç"));
