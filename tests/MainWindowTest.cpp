@@ -34,6 +34,7 @@
 #include "MainForm.h"
 #include "OpenCvFaceLibrary.h"
 #include "PictureView.h"
+#include "ReadImage.h"
 #include "ScriptedFaceLibrary.h"
 #include "Systems.h"
 #include "ThumbnailDelegate.h"
@@ -802,7 +803,8 @@ TEST(StartUp, WithoutAnyDetectorSaysSoInsteadOfReportingSuccess) {
 }
 
 TEST(StartUp, WithoutADisplaySaysSoInTurkishAndEnglishAndFails) {
-    const QString program = QCoreApplication::applicationDirPath() + "/vesika";
+    SKIP_ON_WINDOWS("a Windows program always has its desktop to show on");
+    const QString program = fixtures::ProgramBeside("vesika");
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -821,7 +823,7 @@ TEST(StartUp, WithoutADisplaySaysSoInTurkishAndEnglishAndFails) {
 TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     std::vector<fixtures::Photo> photos = fixtures::Photos();
     if (photos.empty()) GTEST_SKIP() << "no shared photos";
-    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     QTemporaryDir dir;
     QStringList paths;
@@ -832,8 +834,9 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     process.start(probe, paths);
     ASSERT_TRUE(process.waitForFinished(120000));
     ASSERT_EQ(process.exitCode(), 0);
-    const QStringList lines =
-        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput())
+                                  .remove('\r')
+                                  .split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), paths.size() + 2);
     EXPECT_EQ(lines.first(),
               "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
@@ -871,13 +874,14 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
 }
 
 TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
-    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     const QString cjpeg = QStandardPaths::findExecutable("cjpeg");
     if (cjpeg.isEmpty()) GTEST_SKIP() << "no cjpeg";
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
 
     // Three pictures of one face, cut at different sizes, under each kind of name.
@@ -911,9 +915,10 @@ TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
 }
 
 TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchFinishesThenTheWindowAndItsWorkersEnd) {
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
     QStringList paths;

@@ -5,6 +5,14 @@
 
 namespace fixtures {
 
+QString ProgramBeside(const QString& name) {
+#ifdef _WIN32
+    return QCoreApplication::applicationDirPath() + "/" + name + ".exe";
+#else
+    return QCoreApplication::applicationDirPath() + "/" + name;
+#endif
+}
+
 SuiteRun RunThisSuite(const QString& gtestFilter, const QProcessEnvironment& extra,
                       int deadlineMs) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -19,6 +19,10 @@
 
 namespace fixtures {
 
+// One of our programs built beside this test program ("vesika-probe" gives
+// vesika-probe.exe on Windows).
+QString ProgramBeside(const QString& name);
+
 // This test program run again for the tests the filter names, with the given
 // variables added to its environment: for what must be set before the
 // application starts (QT_SCALE_FACTOR, say). Under Wine the child shares
