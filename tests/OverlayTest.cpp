@@ -380,14 +380,15 @@ TEST(AboutBox, EveryTextShowsWholeInTheProgramsFontAndLargerOnes) {
     cases[1].font.setPixelSize(13);
     cases[2].font.setPixelSize(15);
     cases[3].font.setPixelSize(22);
-    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    // Set by the next test: the system's scale times the one it adds.
+    const QByteArray ratio = qgetenv("VESIKA_TEST_PIXEL_RATIO");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::TfAbout box;
         box.setFont(c.font);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        if (!scale.isEmpty()) EXPECT_DOUBLE_EQ(box.devicePixelRatio(), scale.toDouble());
+        if (!ratio.isEmpty()) EXPECT_NEAR(box.devicePixelRatio(), ratio.toDouble(), 1e-6);
         EXPECT_EQ(AboutBoxFaults(box), QStringList());
         EXPECT_EQ(box.minimumSize(), box.maximumSize());
         if (!screenshots.isEmpty() && c.font == program)
@@ -402,6 +403,9 @@ TEST(AboutBox, EveryTextShowsWholeAtEachDisplayScale) {
         SCOPED_TRACE(scale);
         QProcessEnvironment environment;
         environment.insert("QT_SCALE_FACTOR", scale);
+        environment.insert(
+            "VESIKA_TEST_PIXEL_RATIO",
+            QString::number(qApp->devicePixelRatio() * QByteArray(scale).toDouble()));
         const fixtures::SuiteRun run = fixtures::RunThisSuite(
             "AboutBox.EveryTextShowsWholeInTheProgramsFontAndLargerOnes", environment);
         EXPECT_TRUE(run.Passed()) << run.output.toStdString();
