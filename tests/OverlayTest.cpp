@@ -388,7 +388,9 @@ TEST(AboutBox, EveryTextShowsWholeInTheProgramsFontAndLargerOnes) {
         box.setFont(c.font);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        if (!ratio.isEmpty()) EXPECT_NEAR(box.devicePixelRatio(), ratio.toDouble(), 1e-6);
+        if (!ratio.isEmpty()) {
+            EXPECT_NEAR(box.devicePixelRatio(), ratio.toDouble(), 1e-6);
+        }
         EXPECT_EQ(AboutBoxFaults(box), QStringList());
         EXPECT_EQ(box.minimumSize(), box.maximumSize());
         if (!screenshots.isEmpty() && c.font == program)
