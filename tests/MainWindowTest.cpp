@@ -34,9 +34,15 @@
 #include "MainForm.h"
 #include "OpenCvFaceLibrary.h"
 #include "PictureView.h"
+#include "ReadImage.h"
 #include "ScriptedFaceLibrary.h"
+#include "Systems.h"
 #include "ThumbnailDelegate.h"
 #include "WindowTest.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -470,6 +476,7 @@ TEST_F(MainWindowTest, SessionEnd_AsksFirst_HayirCancelsIt_EvetAnswersTheCloseTh
 }
 
 TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatch) {
+    SKIP_ON_WINDOWS("Windows always lets a program ask at the session's end (next test)");
     // The system's request reaches the window.
     QSessionManager* session = qApp->findChild<QSessionManager*>();
     ASSERT_TRUE(session);
@@ -511,6 +518,29 @@ TEST_F(MainWindowTest, SessionEndWithoutQuestions_EndsAsOnEvet_NowOrAfterTheBatc
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
         EXPECT_EQ(m_dialogs.exitQuestions, 0);
     }
+}
+
+// Windows asks every program first (WM_QUERYENDSESSION) and lets it ask its
+// user; a refusal keeps the session, and Windows then says the end is off
+// (WM_ENDSESSION, FALSE).
+TEST_F(MainWindowTest, SessionEndOnWindows_AsksTheUser_HayirKeepsTheSession_EvetLetsItEnd) {
+    SKIP_OFF_WINDOWS("the session manager's messages are Windows's");
+#ifdef _WIN32
+    const HWND window = reinterpret_cast<HWND>(m_form.winId());
+    m_dialogs.exitAnswers << false;
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
+    EXPECT_EQ(m_dialogs.exitQuestions, 1);
+    SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(m_form.isVisible());
+
+    m_dialogs.exitAnswers << true;
+    EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    m_form.close();  // no second question
+    EXPECT_EQ(m_dialogs.exitQuestions, 2);
+    EXPECT_FALSE(m_form.isVisible());
+    // Not the WM_ENDSESSION that follows for real: Qt quits the application on it.
+#endif
 }
 
 TEST_F(MainWindowTest, ShortcutsCtrlOAndCtrlS_OnTheMenuItems) {
@@ -555,6 +585,8 @@ TEST(ConfirmExit, OnayWithTheQuestion_EnterSaysEvet_EscSaysHayir) {
 }
 
 TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
+    SKIP_ON_WINDOWS("Windows opens pages through its shell, not xdg-open (next test)");
+#ifndef _WIN32
     // xdg-open starts whether or not it finds a browser; its exit status
     // decides (3: no tool to open with, 4: the action failed), and without a
     // browser it can take seconds to say so.
@@ -585,6 +617,31 @@ TEST(OpenUrl, WatchesXdgOpenWithoutWaitingAndReportsAnyFailureHoweverLate) {
         EXPECT_EQ(failures, c.fails ? 1 : 0);
     }
     qputenv("PATH", path);
+#endif
+}
+
+// The shell's "open" (ShellExecute) says at once whether it could.
+TEST(OpenUrl, TheWindowsShellOpensThePageOrSaysAtOnceItCannot) {
+    SKIP_OFF_WINDOWS("the shell's open action is Windows's; elsewhere xdg-open (test above)");
+    QTemporaryDir dir;
+    const QString unknown = dir.filePath("yardim.vesika-sayfasi");  // nothing opens this kind
+    ASSERT_TRUE(fixtures::WriteFile(unknown, "x"));
+    const QString script = dir.filePath("tamam.cmd");  // opens by running, and ends
+    ASSERT_TRUE(fixtures::WriteFile(script, "@exit 0\r\n"));
+    struct Case {
+        QString path;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{dir.filePath("yok.html"), true}, Case{unknown, true}, Case{script, false}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui::QtDialogs dialogs;
+        int failures = 0;
+        dialogs.OpenUrl(QUrl::fromLocalFile(c.path), [&] { ++failures; });
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+        QTest::qWait(100);
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+    }
 }
 
 TEST_F(MainWindowTest, CloseConfirmedDuringABatch_EndsItAfterTheFileInHandThenCloses) {
@@ -653,8 +710,22 @@ TEST_F(MainWindowTest, OpenDialog_ListsPictureFilesInAnyLetterCase) {
         5000);
     EXPECT_EQ(shown, QStringList({"IMG_0001.JPG", "b.jpeg", "c.Bmp", "d.jpg"}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+#ifdef _WIN32
+    // Windows matches names without regard to case and knows no [jJ] classes.
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Resim Dosyaları (*.jpg *.jpeg *.bmp)"});
+    // The program shows Windows's own dialog there: Qt makes none of its widgets.
+    std::unique_ptr<QFileDialog> native(ui::MakePictureDialog(nullptr, QString()));
+    native->setDirectory(m_dir.path());
+    native->open();
+    QTest::qWait(500);
+    EXPECT_TRUE(native->isVisible());
+    EXPECT_FALSE(native->findChild<QListView*>("listView"));
+    native->reject();
+    QTest::qWait(200);
+#else
     EXPECT_EQ(dialog->nameFilters(),
               QStringList{"Resim Dosyaları (*.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[bB][mM][pP])"});
+#endif
 }
 
 TEST_F(MainWindowTest, OpenCommand_TakesEveryChosenFileHoweverLongTheChoice) {
@@ -688,6 +759,7 @@ TEST_F(MainWindowTest, OpenCommand_SkipsOurOwnThumbnails) {
 }
 
 TEST_F(MainWindowTest, OpenDialog_SizeTypeAndDateColumnsInTurkish) {
+    SKIP_ON_WINDOWS("Windows shows its own open dialog, whose columns it writes itself");
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("Sınıf 5-Ç"));
@@ -732,7 +804,8 @@ TEST(StartUp, WithoutAnyDetectorSaysSoInsteadOfReportingSuccess) {
 }
 
 TEST(StartUp, WithoutADisplaySaysSoInTurkishAndEnglishAndFails) {
-    const QString program = QCoreApplication::applicationDirPath() + "/vesika";
+    SKIP_ON_WINDOWS("a Windows program always has its desktop to show on");
+    const QString program = fixtures::ProgramBeside("vesika");
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -751,7 +824,7 @@ TEST(StartUp, WithoutADisplaySaysSoInTurkishAndEnglishAndFails) {
 TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     std::vector<fixtures::Photo> photos = fixtures::Photos();
     if (photos.empty()) GTEST_SKIP() << "no shared photos";
-    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     QTemporaryDir dir;
     QStringList paths;
@@ -762,8 +835,9 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
     process.start(probe, paths);
     ASSERT_TRUE(process.waitForFinished(120000));
     ASSERT_EQ(process.exitCode(), 0);
-    const QStringList lines =
-        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput())
+                                  .remove('\r')
+                                  .split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), paths.size() + 2);
     EXPECT_EQ(lines.first(),
               "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
@@ -803,11 +877,12 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
 // The probe saves through the window's rules: a file given twice is taken in
 // once, and a thumbnail never replaces a photo of the batch.
 TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
-    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("s");
@@ -835,20 +910,22 @@ TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
     ASSERT_TRUE(over.waitForFinished(120000));
     EXPECT_EQ(over.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(over.readAllStandardError())
-                    .contains(ali + " küçük resmi, listedeki " + dir.filePath("D/(r)ali.jpg") +
+                    .contains(QDir::toNativeSeparators(ali) + " küçük resmi, listedeki " +
+                              QDir::toNativeSeparators(dir.filePath("D/(r)ali.jpg")) +
                               " resminin üzerine yazılacaktı."));
     EXPECT_EQ(fixtures::ReadFile(dir.filePath("D/(r)ali.jpg")), jpeg);
     EXPECT_EQ(QDir(dir.filePath("D")).entryList(QDir::Files), QStringList{"(r)ali.jpg"});
 }
 
 TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
-    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     const QString cjpeg = QStandardPaths::findExecutable("cjpeg");
     if (cjpeg.isEmpty()) GTEST_SKIP() << "no cjpeg";
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
 
     // Three pictures of one face, cut at different sizes, under each kind of name.
@@ -882,9 +959,10 @@ TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
 }
 
 TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchStopsThenTheWindowAndItsWorkersEnd) {
-    QImage portrait(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
     if (portrait.isNull())
-        portrait = QImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        portrait =
+            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
     QStringList paths;

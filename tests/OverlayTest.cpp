@@ -3,20 +3,26 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "About.h"
 #include "CropFrame.h"
+#include "Dialogs.h"
 #include "FaceList.h"
 #include "FakeDialogs.h"
 #include "Fixtures.h"
 #include "MainForm.h"
 #include "PictureView.h"
 #include "ScriptedFaceLibrary.h"
+#include "Systems.h"
 #include "WindowTest.h"
 
 namespace {
@@ -221,23 +227,22 @@ TEST_F(OverlayTest, HiddenFrameTakesNoInput) {
 }
 
 TEST_F(OverlayTest, AfterTheWindowShrinks_FrameAndViewShowThePictureAlikeTheCutStays) {
-    // Taken in while the window is wide, so the picture is wider than the
-    // view once the window is made small again.
-    m_form.resize(m_form.width() + 500, m_form.height());
-    QTest::qWait(20);
+    // Taken in at the window's first size, so the picture is wider than the
+    // view once the window is made smaller: whatever the screen's size.
+    ASSERT_EQ(m_form.imgSource()->width(), 705);
     m_library.Face(600, 200, 100);
     m_dialogs.choices << QStringList{Picture("a.jpg", 1200, 476)};
     m_form.Action("EnrollPictures1")->trigger();
     const QSize picture = m_form.imgSource()->Picture().size();
-    ASSERT_GE(picture.width(), 1200);
+    ASSERT_EQ(picture.width(), 705);
     const QImage thumbnail = *m_form.Pictures().FaceRecords()[0].Thumbnail;
-    m_form.resize(m_form.width() - 500, m_form.height());
+    m_form.resize(m_form.width() - 300, m_form.height());
     QTest::qWait(20);
-    ASSERT_EQ(m_form.imgSource()->width(), 705);
+    ASSERT_EQ(m_form.imgSource()->width(), 405);
 
-    // The view shows it 705 wide; the frame (530, 120) 140 x 160 shrinks with it.
-    const double s = 705.0 / picture.width();
-    const double t = double(picture.height() * 705 / picture.width()) / picture.height();
+    // The view shows it 405 wide; the frame (530, 120) 140 x 160 shrinks with it.
+    const double s = 405.0 / picture.width();
+    const double t = double(picture.height() * 405 / picture.width()) / picture.height();
     EXPECT_EQ(Frame()->geometry(), QRect(QPoint(qRound(530 * s), qRound(120 * t)),
                                          QPoint(qRound(670 * s) - 1, qRound(280 * t) - 1)));
     const QImage view = m_form.imgSource()->grab().toImage().convertToFormat(QImage::Format_RGB888);
@@ -263,11 +268,72 @@ TEST_F(OverlayTest, AfterTheWindowShrinks_FrameAndViewShowThePictureAlikeTheCutS
     EXPECT_EQ(m_library.copies[0], QRect(530 + qRound(10 / s), 120, 140, 160));
 }
 
+namespace {
+
+// What a user would see cut or overlapping in the about box, one line each;
+// empty when every text shows whole.
+QStringList AboutBoxFaults(ui::TfAbout& box) {
+    QStringList faults;
+    auto name = [](QWidget* w) { return w->objectName(); };
+    auto rect = [](QRect r) {
+        return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QFrame* bevel = box.findChild<QFrame*>("Bevel1");
+    const QRect inside =
+        bevel->geometry().marginsRemoved(QMargins(1, 1, 1, 1) * bevel->frameWidth());
+    QList<QWidget*> placed{box.findChild<QLabel*>("Image1")};
+    for (const char* n : {"Label2", "Label3", "Label4", "Label5", "Label1"}) {
+        QLabel* label = box.findChild<QLabel*>(n);
+        placed << label;
+        const QSize needed = label->wordWrap()
+                                 ? QSize(label->width(), label->heightForWidth(label->width()))
+                                 : label->sizeHint();
+        if (label->width() < needed.width() || label->height() < needed.height())
+            faults << QString("%1 %2 needs %3x%4")
+                          .arg(n, rect(label->geometry()))
+                          .arg(needed.width())
+                          .arg(needed.height());
+    }
+    for (QWidget* w : placed)
+        if (!inside.contains(w->geometry()))
+            faults << name(w) + " " + rect(w->geometry()) + " leaves the bevel " + rect(inside);
+    for (int i = 0; i < placed.size(); ++i)
+        for (int j = i + 1; j < placed.size(); ++j)
+            if (placed[i]->geometry().intersects(placed[j]->geometry()))
+                faults << name(placed[i]) + " " + rect(placed[i]->geometry()) + " overlaps " +
+                              name(placed[j]) + " " + rect(placed[j]->geometry());
+    QPushButton* ok = box.findChild<QPushButton*>("Button1");
+    // Its text with a little room each side; the style's own least width is its choice.
+    if (ok->width() < ok->fontMetrics().horizontalAdvance(ok->text()) + 8 ||
+        ok->height() < ok->sizeHint().height())
+        faults << "Button1 " + rect(ok->geometry()) + " is smaller than its text needs";
+    if (ok->geometry().intersects(bevel->geometry())) faults << "Button1 overlaps the bevel";
+    for (QWidget* w : QList<QWidget*>{bevel, ok})
+        if (!box.rect().contains(w->geometry()))
+            faults << name(w) + " " + rect(w->geometry()) + " leaves the box " + rect(box.rect());
+    // An empty line between the paragraph's last line and the contact line.
+    QLabel* paragraph = box.findChild<QLabel*>("Label3");
+    QLabel* contactLine = box.findChild<QLabel*>("Label4");
+    if (contactLine->y() - (paragraph->y() + paragraph->heightForWidth(paragraph->width())) <
+        contactLine->fontMetrics().lineSpacing())
+        faults << "no empty line above the contact line";
+    return faults;
+}
+
+}  // namespace
+
 TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
     QPointer<ui::TfAbout> box = new ui::TfAbout();
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    EXPECT_EQ(box->size(), QSize(557, 273));
+    // As drawn where the program's font has the 13-pixel line it was drawn
+    // for; a taller line makes it larger.
+    if (box->fontMetrics().lineSpacing() <= 13) {
+        EXPECT_EQ(box->size(), QSize(557, 273));
+        EXPECT_EQ(box->findChild<QPushButton*>("Button1")->geometry(), QRect(456, 233, 75, 25));
+    }
+    EXPECT_GE(box->width(), 557);
+    EXPECT_GE(box->height(), 273);
     EXPECT_EQ(box->minimumSize(), box->maximumSize());
     EXPECT_EQ(box->windowTitle(), "Program Hakkında");
     EXPECT_FALSE(box->windowFlags() & Qt::WindowMinMaxButtonsHint);
@@ -280,26 +346,13 @@ TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
         "\"Resim Dosyalarını Aç\" menüsünden pek çok resmi seçebilirsiniz. Program resimlerdeki "
         "yüzleri otomatik olarak algılayıp uygun boyutlarda kaydetmeye olanak sağlar.");
     EXPECT_EQ(text("Label4"), "Görüş, öneri ve sorularınız için iletişim adresi");
-    // An empty line between the paragraph's last line and the contact line,
-    // which stays above the address.
-    QLabel* paragraph = box->findChild<QLabel*>("Label3");
-    QLabel* contactLine = box->findChild<QLabel*>("Label4");
-    const int paragraphEnd = paragraph->y() + paragraph->heightForWidth(paragraph->width());
-    EXPECT_GE(contactLine->y() - paragraphEnd, contactLine->fontMetrics().lineSpacing());
-    EXPECT_GE(paragraph->height(), paragraph->heightForWidth(paragraph->width()));
-    EXPECT_EQ(contactLine->x(), 52);
-    EXPECT_GE(contactLine->y(), 134);
-    EXPECT_LT(contactLine->geometry().bottom(), box->findChild<QLabel*>("Label5")->y());
+    EXPECT_TRUE(box->findChild<QLabel*>("Label5")->font().bold());
+    EXPECT_EQ(box->findChild<QLabel*>("Label4")->x(), 52);
+    EXPECT_GE(box->findChild<QLabel*>("Label4")->y(), 134);
     EXPECT_FALSE(box->findChild<QLabel*>("Image1")->pixmap().isNull());
+    EXPECT_EQ(AboutBoxFaults(*box), QStringList());
     QPushButton* ok = box->findChild<QPushButton*>("Button1");
     EXPECT_EQ(ok->text(), "Tamam");
-    EXPECT_EQ(ok->geometry(), QRect(456, 233, 75, 25));
-    // The one-line labels fit their text in this font.
-    for (const char* name : {"Label4", "Label5", "Label1"}) {
-        QLabel* label = box->findChild<QLabel*>(name);
-        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
-        EXPECT_LE(label->geometry().right(), 557) << name;
-    }
 
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(box && box->isVisible());
@@ -307,6 +360,59 @@ TEST(AboutBox, FixedSizeTurkishTextsAndOnlyTheButtonCloses) {
     QTest::qWait(20);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());  // each showing uses a fresh box
+}
+
+// The program's font and larger or wider ones, as a user's settings give
+// them; at whatever display scale this process runs (see the next test).
+TEST(AboutBox, EveryTextShowsWholeInTheProgramsFontAndLargerOnes) {
+    const QString screenshots = qEnvironmentVariable("VESIKA_TEST_SCREENSHOTS");
+    const QFont program = ui::ProgramFont();
+    QFont serif("DejaVu Serif");
+    serif.setStyleHint(QFont::Serif);
+    serif.setPixelSize(14);
+    QFont wide = program;
+    wide.setLetterSpacing(QFont::PercentageSpacing, 130);
+    struct Case {
+        const char* name;
+        QFont font;
+    } cases[] = {{"program", program}, {"13px", program}, {"15px", program},
+                 {"22px", program},    {"serif", serif},  {"wide", wide}};
+    cases[1].font.setPixelSize(13);
+    cases[2].font.setPixelSize(15);
+    cases[3].font.setPixelSize(22);
+    // Set by the next test: the system's scale times the one it adds.
+    const QByteArray ratio = qgetenv("VESIKA_TEST_PIXEL_RATIO");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TfAbout box;
+        box.setFont(c.font);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        if (!ratio.isEmpty()) {
+            EXPECT_NEAR(box.devicePixelRatio(), ratio.toDouble(), 1e-6);
+        }
+        EXPECT_EQ(AboutBoxFaults(box), QStringList());
+        EXPECT_EQ(box.minimumSize(), box.maximumSize());
+        if (!screenshots.isEmpty() && c.font == program)
+            box.grab().save(
+                QDir(screenshots)
+                    .filePath(QString("about-%1.png").arg(box.devicePixelRatio() * 100)));
+    }
+}
+
+TEST(AboutBox, EveryTextShowsWholeAtEachDisplayScale) {
+    for (const char* scale : {"1.25", "1.5", "2"}) {
+        SCOPED_TRACE(scale);
+        QProcessEnvironment environment;
+        environment.insert("QT_SCALE_FACTOR", scale);
+        environment.insert(
+            "VESIKA_TEST_PIXEL_RATIO",
+            QString::number(qApp->devicePixelRatio() * QByteArray(scale).toDouble()));
+        const fixtures::SuiteRun run = fixtures::RunThisSuite(
+            "AboutBox.EveryTextShowsWholeInTheProgramsFontAndLargerOnes", environment);
+        EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+    }
 }
 
 TEST(WebPage, OpensTheInstalledHelpPage) {
@@ -324,6 +430,7 @@ TEST(WebPage, OpensTheInstalledHelpPage) {
     // The opener fails, at once or seconds later: a box says so and where the page is.
     ASSERT_TRUE(dialogs.openFailed);
     dialogs.openFailed();
+    // The path as the system writes it: "\\" on Windows.
     EXPECT_EQ(dialogs.messages, QStringList{"Hata|Web tarayıcısı başlatılamadı.\nYardım sayfası: " +
-                                            url.toLocalFile()});
+                                            QDir::toNativeSeparators(url.toLocalFile())});
 }

@@ -4,7 +4,9 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+#ifndef _WIN32  // the Windows build carries only the windows platform plugin
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(":/icons/vesika.svg"));
