@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "Geometry.h"
 #include "PictureSteps.h"
@@ -33,8 +34,8 @@ using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
 using DetectStep =
     std::function<facelib::Status(facelib::ImageHandle scaled, facelib::TFacePosition* face)>;
 
-bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
-            const DetectStep& detect) {
+bool TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
+                   const ScaleStep& scale, const DetectStep& detect, bool* added) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
@@ -64,6 +65,7 @@ bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
     records[n].SourcePath = path;
 
     window.AddRow(name);
+    *added = true;
     window.SelectRow(n);
     pictures.RefreshSelection();
     window.ProcessPendingEvents();
@@ -88,6 +90,23 @@ bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const Sca
     window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
     window.ShowFrame();
     return true;
+}
+
+// Memory that runs out anywhere in a file's intake, in the face library or in
+// our own lists and pictures, ends the batch as the library's status does.
+bool TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
+            const DetectStep& detect) {
+    const size_t before = pictures.FaceRecords().size();
+    bool rowAdded = false;
+    try {
+        return TakeInOrThrow(pictures, path, batchSize, scale, detect, &rowAdded);
+    } catch (const std::bad_alloc&) {
+        pictures.Window().ShowMessage(kErrorCaption,
+                                      kOutOfMemory + QLatin1Char('\n') + FileNameOfPath(path));
+        if (pictures.FaceRecords().size() > before)
+            RemoveFailed(pictures, static_cast<int>(before), rowAdded);
+        return false;
+    }
 }
 
 }  // namespace
