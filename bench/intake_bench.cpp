@@ -317,6 +317,33 @@ void PrintDetectionTimes(int runs) {
 }
 #endif
 
+// A plain baseline JPEG of side x side, written a row at a time.
+bool WriteLargeJpeg(const QString& path, int side) {
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out) return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(side) * 3);
+    for (int x = 0; x < side; ++x)
+        row[3 * x] = row[3 * x + 2] = static_cast<JSAMPLE>(x * 255 / side);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(out) == 0;
+}
+
 // Hostile files: a JPEG of 200,000 empty APP1 segments, and 250-megapixel
 // BMPs in small files (1-bit, and run-length coded). Each is taken in by the
 // probe tool in a process of its own, so its peak memory is its own.
@@ -360,14 +387,29 @@ void PrintHostileFileCosts(const QString& folder) {
     const QByteArray jpeg = portrait.readAll();
     app1.write(jpeg.left(2) + QByteArray("\xFF\xE1\x00\x02", 4).repeated(200000) + jpeg.mid(2));
     for (QFile* f : {&mono, &rle, &app1}) f->close();
+    // 16 x 16 pixels said to start a gigabyte in, the gigabyte a hole.
+    QFile gap(folder + "/gap.bmp");
+    if (!gap.open(QIODevice::WriteOnly)) return;
+    QByteArray gapHead = bmpHeaders(16, 24, 0, 16 * 16 * 3, 0);
+    gapHead.replace(10, 4, le(1'000'000'000, 4));
+    gap.write(gapHead);
+    gap.resize(1'000'000'000);
+    gap.seek(1'000'000'000);
+    gap.write(QByteArray(16 * 16 * 3, '\x7F'));
+    gap.close();
+    const QString largeJpeg = folder + "/large.jpg";
+    const bool jpegMade = WriteLargeJpeg(largeJpeg, side);
 
     std::printf("hostile files, each taken in by vesika-probe alone (wall time, peak resident):\n");
     const std::pair<QString, const char*> cases[] = {
         {SourcePortrait(), "512x512 portrait, for comparison"},
         {app1.fileName(), "JPEG with 200,000 empty APP1 segments"},
+        {largeJpeg, "JPEG 15800x15800, for comparison"},
         {mono.fileName(), "1-bit BMP 15800x15800 (31 MB)"},
-        {rle.fileName(), "RLE8 BMP 15800x15800 (2 MB)"}};
+        {rle.fileName(), "RLE8 BMP 15800x15800 (2 MB)"},
+        {gap.fileName(), "16x16 BMP, pixels said to be 1 GB in"}};
     for (const auto& [path, label] : cases) {
+        if (path == largeJpeg && !jpegMade) continue;
         QProcess process;
         const auto start = Clock::now();
         // Through a small shell, whose fresh child does not count the bench's
@@ -383,7 +425,8 @@ void PrintHostileFileCosts(const QString& folder) {
             lines.size() > 1 ? lines[lines.size() - 2].split(',').value(1) : "";
         std::printf("  %-40s %7.0f ms %6ld MiB  %s\n", label, ms, mib, status.constData());
     }
-    for (QFile* f : {&mono, &rle, &app1}) f->remove();
+    for (QFile* f : {&mono, &rle, &app1, &gap}) f->remove();
+    QFile::remove(largeJpeg);
 }
 
 }  // namespace
