@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +36,12 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "HeadlessWindow.h"
+#include "ImageDecoder.h"
 #include "Intake.h"
+#include "IntakePipeline.h"
 #include "MainForm.h"
 #include "OpenCvFaceLibrary.h"
+#include "PictureSteps.h"
 #include "PictureView.h"
 #include "TimingFaceLibrary.h"
 
@@ -429,6 +434,101 @@ void PrintHostileFileCosts(const QString& folder) {
     QFile::remove(largeJpeg);
 }
 
+#ifdef VESIKA_DETECTION_CASES
+// How far decoding a BMP straight at the reduced size moves what the user
+// sees, against decoding it whole and scaling that, as before: each shared
+// photo saved as a 24-bit and an 8-bit BMP, as it is and three times larger
+// (as a camera's), taken in both ways; the scaled picture, the face found and
+// the thumbnail compared.
+void PrintBmpReductionDrift(const QString& folder) {
+    QDir photos(fixtures::PhotosDir());
+    const QStringList files = photos.entryList({"*.jpg", "*.png", "*.bmp"}, QDir::Files);
+    if (files.isEmpty()) {
+        std::printf("BMP reduced decode against whole: no shared photos\n");
+        return;
+    }
+    auto greatest = [](const QImage& a, const QImage& b, double* mean) {
+        const QImage x = a.convertToFormat(QImage::Format_RGB888);
+        const QImage y = b.convertToFormat(QImage::Format_RGB888);
+        if (x.size() != y.size()) return -1;
+        int most = 0;
+        double sum = 0;
+        for (int row = 0; row < x.height(); ++row)
+            for (int i = 0; i < x.width() * 3; ++i) {
+                const int d = std::abs(x.constScanLine(row)[i] - y.constScanLine(row)[i]);
+                most = std::max(most, d);
+                sum += d;
+            }
+        *mean = sum / (x.width() * 3.0 * x.height());
+        return most;
+    };
+    int pictures = 0, reduced = 0, compared = 0, worstPicture = 0, worstThumb = 0;
+    double worstFace = 0, meanPicture = 0, meanThumb = 0;
+    facelib::OpenCvFaceLibrary library;
+    library.Initialize({});
+    for (const QString& file : files) {
+        const QImage photo(photos.filePath(file));
+        if (photo.isNull()) continue;
+        for (int times : {1, 3}) {
+            const QImage sized = times == 1
+                                     ? photo
+                                     : photo.scaled(photo.size() * times, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation);
+            for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_Indexed8}) {
+                const QString path = folder + "/drift.bmp";
+                if (!sized.convertToFormat(format).save(path, "BMP")) continue;
+                HeadlessWindow window;
+                core::PictureList list(library, window);
+                core::AddPicture(list, path, 2);
+                // As before: Qt's whole picture, scaled by the library.
+                core::PreparedPicture before;
+                before.view = window.PictureViewSize();
+                before.threshold = list.DetectionThreshold();
+                const QImage whole(path);
+                facelib::ImageHandle full = 0, scaled = 0;
+                library.LoadImageFromBitmap(&full, whole);
+                library.CreateEmptyImage(&scaled);
+                before.scaled = library.ResizeImage(
+                    full, core::FitRatio(whole.width(), whole.height(), before.view), scaled);
+                library.SaveImageToBitmap(scaled, &before.picture);
+                before.detected = core::FindFace(library, before.threshold, scaled, &before.face);
+                library.FreeImage(full);
+                library.FreeImage(scaled);
+                core::AddPicture(list, path, 2, before);
+                const auto& records = list.FaceRecords();
+                ++pictures;
+                if (facelib::ReductionFor(facelib::ReadImageHeader(fixtures::ReadFile(path)),
+                                          before.picture.width(), before.picture.height()) > 1)
+                    ++reduced;
+                double mean = 0;
+                if (records.size() == 2) {
+                    ++compared;
+                    worstPicture = std::max(
+                        worstPicture,
+                        greatest(*records[0].ScaledBitmap, *records[1].ScaledBitmap, &mean));
+                    meanPicture = std::max(meanPicture, mean);
+                    const auto& a = records[0].FacePosition;
+                    const auto& b = records[1].FacePosition;
+                    worstFace = std::max({worstFace,
+                                          std::hypot(a.CenterX - b.CenterX, a.CenterY - b.CenterY),
+                                          double(std::abs(a.FaceWidth - b.FaceWidth))});
+                    worstThumb = std::max(
+                        worstThumb, greatest(*records[0].Thumbnail, *records[1].Thumbnail, &mean));
+                    meanThumb = std::max(meanThumb, mean);
+                }
+                list.Clear();
+            }
+        }
+    }
+    std::printf(
+        "BMP reduced decode against whole, %d BMPs (%d of them reduced, %d with a face both "
+        "ways): scaled picture max %d, worst mean %.3f; face moved at most %.0f px; thumbnail "
+        "max %d, worst mean %.3f (levels of 255)\n",
+        pictures, reduced, compared, worstPicture, meanPicture, worstFace, worstThumb, meanThumb);
+}
+
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -559,6 +659,9 @@ int main(int argc, char** argv) {
     }
 
     PrintHostileFileCosts(dir.path());
+#ifdef VESIKA_DETECTION_CASES
+    PrintBmpReductionDrift(dir.path());
+#endif
     PrintClassBatch(std::min(runs, 3), DecodeQuarter);
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);
