@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
 #include "Fixtures.h"
@@ -20,10 +22,23 @@ struct Case {
     QByteArray bytes;
 };
 
-// Qt's picture as BGR, its colour as stored whatever the alpha.
+// Qt's picture as BGR, its colour as stored whatever the alpha. Qt's reader
+// leaves pixels that run-length data skips as it found them: they start as
+// colour 0 here, as they always came out in the program.
 cv::Mat QtBgr(const QByteArray& bytes) {
-    QImage image = QImage::fromData(bytes, "BMP");
-    if (image.isNull()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    QImage image;
+    if (reader.imageFormat() == QImage::Format_Indexed8) {
+        image = QImage(reader.size().width(), std::abs(reader.size().height()),
+                       QImage::Format_Indexed8);
+        image.fill(0);
+    }
+    const uchar* given = image.constBits();
+    if (!reader.read(&image)) return {};
+    if (given) EXPECT_EQ(image.constBits(), given) << "Qt's reader did not fill our picture";
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     const cv::Mat bgra(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.bits()),
