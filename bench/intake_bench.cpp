@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +36,12 @@
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "HeadlessWindow.h"
+#include "ImageDecoder.h"
 #include "Intake.h"
+#include "IntakePipeline.h"
 #include "MainForm.h"
 #include "OpenCvFaceLibrary.h"
+#include "PictureSteps.h"
 #include "PictureView.h"
 #include "TimingFaceLibrary.h"
 
@@ -317,6 +322,33 @@ void PrintDetectionTimes(int runs) {
 }
 #endif
 
+// A plain baseline JPEG of side x side, written a row at a time.
+bool WriteLargeJpeg(const QString& path, int side) {
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out) return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(side) * 3);
+    for (int x = 0; x < side; ++x)
+        row[3 * x] = row[3 * x + 2] = static_cast<JSAMPLE>(x * 255 / side);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(out) == 0;
+}
+
 // Hostile files: a JPEG of 200,000 empty APP1 segments, and 250-megapixel
 // BMPs in small files (1-bit, and run-length coded). Each is taken in by the
 // probe tool in a process of its own, so its peak memory is its own.
@@ -360,14 +392,29 @@ void PrintHostileFileCosts(const QString& folder) {
     const QByteArray jpeg = portrait.readAll();
     app1.write(jpeg.left(2) + QByteArray("\xFF\xE1\x00\x02", 4).repeated(200000) + jpeg.mid(2));
     for (QFile* f : {&mono, &rle, &app1}) f->close();
+    // 16 x 16 pixels said to start a gigabyte in, the gigabyte a hole.
+    QFile gap(folder + "/gap.bmp");
+    if (!gap.open(QIODevice::WriteOnly)) return;
+    QByteArray gapHead = bmpHeaders(16, 24, 0, 16 * 16 * 3, 0);
+    gapHead.replace(10, 4, le(1'000'000'000, 4));
+    gap.write(gapHead);
+    gap.resize(1'000'000'000);
+    gap.seek(1'000'000'000);
+    gap.write(QByteArray(16 * 16 * 3, '\x7F'));
+    gap.close();
+    const QString largeJpeg = folder + "/large.jpg";
+    const bool jpegMade = WriteLargeJpeg(largeJpeg, side);
 
     std::printf("hostile files, each taken in by vesika-probe alone (wall time, peak resident):\n");
     const std::pair<QString, const char*> cases[] = {
         {SourcePortrait(), "512x512 portrait, for comparison"},
         {app1.fileName(), "JPEG with 200,000 empty APP1 segments"},
+        {largeJpeg, "JPEG 15800x15800, for comparison"},
         {mono.fileName(), "1-bit BMP 15800x15800 (31 MB)"},
-        {rle.fileName(), "RLE8 BMP 15800x15800 (2 MB)"}};
+        {rle.fileName(), "RLE8 BMP 15800x15800 (2 MB)"},
+        {gap.fileName(), "16x16 BMP, pixels said to be 1 GB in"}};
     for (const auto& [path, label] : cases) {
+        if (path == largeJpeg && !jpegMade) continue;
         QProcess process;
         const auto start = Clock::now();
         // Through a small shell, whose fresh child does not count the bench's
@@ -383,8 +430,104 @@ void PrintHostileFileCosts(const QString& folder) {
             lines.size() > 1 ? lines[lines.size() - 2].split(',').value(1) : "";
         std::printf("  %-40s %7.0f ms %6ld MiB  %s\n", label, ms, mib, status.constData());
     }
-    for (QFile* f : {&mono, &rle, &app1}) f->remove();
+    for (QFile* f : {&mono, &rle, &app1, &gap}) f->remove();
+    QFile::remove(largeJpeg);
 }
+
+#ifdef VESIKA_DETECTION_CASES
+// How far decoding a BMP straight at the reduced size moves what the user
+// sees, against decoding it whole and scaling that, as before: each shared
+// photo saved as a 24-bit and an 8-bit BMP, as it is and three times larger
+// (as a camera's), taken in both ways; the scaled picture, the face found and
+// the thumbnail compared.
+void PrintBmpReductionDrift(const QString& folder) {
+    QDir photos(fixtures::PhotosDir());
+    const QStringList files = photos.entryList({"*.jpg", "*.png", "*.bmp"}, QDir::Files);
+    if (files.isEmpty()) {
+        std::printf("BMP reduced decode against whole: no shared photos\n");
+        return;
+    }
+    auto greatest = [](const QImage& a, const QImage& b, double* mean) {
+        const QImage x = a.convertToFormat(QImage::Format_RGB888);
+        const QImage y = b.convertToFormat(QImage::Format_RGB888);
+        if (x.size() != y.size()) return -1;
+        int most = 0;
+        double sum = 0;
+        for (int row = 0; row < x.height(); ++row)
+            for (int i = 0; i < x.width() * 3; ++i) {
+                const int d = std::abs(x.constScanLine(row)[i] - y.constScanLine(row)[i]);
+                most = std::max(most, d);
+                sum += d;
+            }
+        *mean = sum / (x.width() * 3.0 * x.height());
+        return most;
+    };
+    int pictures = 0, reduced = 0, compared = 0, worstPicture = 0, worstThumb = 0;
+    double worstFace = 0, meanPicture = 0, meanThumb = 0;
+    facelib::OpenCvFaceLibrary library;
+    library.Initialize({});
+    for (const QString& file : files) {
+        const QImage photo(photos.filePath(file));
+        if (photo.isNull()) continue;
+        for (int times : {1, 3}) {
+            const QImage sized = times == 1
+                                     ? photo
+                                     : photo.scaled(photo.size() * times, Qt::IgnoreAspectRatio,
+                                                    Qt::SmoothTransformation);
+            for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_Indexed8}) {
+                const QString path = folder + "/drift.bmp";
+                if (!sized.convertToFormat(format).save(path, "BMP")) continue;
+                HeadlessWindow window;
+                core::PictureList list(library, window);
+                core::AddPicture(list, path, 2);
+                // As before: Qt's whole picture, scaled by the library.
+                core::PreparedPicture before;
+                before.view = window.PictureViewSize();
+                before.threshold = list.DetectionThreshold();
+                const QImage whole(path);
+                facelib::ImageHandle full = 0, scaled = 0;
+                library.LoadImageFromBitmap(&full, whole);
+                library.CreateEmptyImage(&scaled);
+                before.scaled = library.ResizeImage(
+                    full, core::FitRatio(whole.width(), whole.height(), before.view), scaled);
+                library.SaveImageToBitmap(scaled, &before.picture);
+                before.detected = core::FindFace(library, before.threshold, scaled, &before.face);
+                library.FreeImage(full);
+                library.FreeImage(scaled);
+                core::AddPicture(list, path, 2, before);
+                const auto& records = list.FaceRecords();
+                ++pictures;
+                if (facelib::ReductionFor(facelib::ReadImageHeader(fixtures::ReadFile(path)),
+                                          before.picture.width(), before.picture.height()) > 1)
+                    ++reduced;
+                double mean = 0;
+                if (records.size() == 2) {
+                    ++compared;
+                    worstPicture = std::max(
+                        worstPicture,
+                        greatest(*records[0].ScaledBitmap, *records[1].ScaledBitmap, &mean));
+                    meanPicture = std::max(meanPicture, mean);
+                    const auto& a = records[0].FacePosition;
+                    const auto& b = records[1].FacePosition;
+                    worstFace = std::max({worstFace,
+                                          std::hypot(a.CenterX - b.CenterX, a.CenterY - b.CenterY),
+                                          double(std::abs(a.FaceWidth - b.FaceWidth))});
+                    worstThumb = std::max(
+                        worstThumb, greatest(*records[0].Thumbnail, *records[1].Thumbnail, &mean));
+                    meanThumb = std::max(meanThumb, mean);
+                }
+                list.Clear();
+            }
+        }
+    }
+    std::printf(
+        "BMP reduced decode against whole, %d BMPs (%d of them reduced, %d with a face both "
+        "ways): scaled picture max %d, worst mean %.3f; face moved at most %.0f px; thumbnail "
+        "max %d, worst mean %.3f (levels of 255)\n",
+        pictures, reduced, compared, worstPicture, meanPicture, worstFace, worstThumb, meanThumb);
+}
+
+#endif
 
 }  // namespace
 
@@ -516,6 +659,9 @@ int main(int argc, char** argv) {
     }
 
     PrintHostileFileCosts(dir.path());
+#ifdef VESIKA_DETECTION_CASES
+    PrintBmpReductionDrift(dir.path());
+#endif
     PrintClassBatch(std::min(runs, 3), DecodeQuarter);
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);

@@ -150,6 +150,25 @@ std::vector<Row> FileReading::JpegRows() {
     rows.push_back({"progressive cut off in its data",
                     Write("cut-progressive.jpg", progressive.left(progressive.size() * 3 / 5)),
                     {}});
+    // Sequential, but one scan per component: cut between scans and closed
+    // with an end marker, it decodes cleanly, grey or green-tinted.
+    Write("scans.txt", "0;\n1;\n2;\n");
+    Run("jpegtran", {"-scans", "scans.txt", "-outfile", "per-component.jpg", "large.jpg"});
+    const QByteArray perComponent = fixtures::ReadFile(Path("per-component.jpg"));
+    rows.push_back({"sequential in one scan per component", Path("per-component.jpg"), {640, 480}});
+    for (int scan : {2, 3}) {
+        QList<qsizetype> starts;
+        for (qsizetype at = perComponent.indexOf("\xFF\xDA"); at >= 0;
+             at = perComponent.indexOf("\xFF\xDA", at + 2))
+            starts << at;
+        EXPECT_EQ(starts.size(), 3);
+        rows.push_back({QString("sequential in one scan per component, cut before scan %1 of 3, "
+                                "end marker added")
+                            .arg(scan),
+                        Write(QString("per-component-cut%1.jpg").arg(scan),
+                              perComponent.left(starts.value(scan - 1)) + "\xFF\xD9"),
+                        {}});
+    }
     rows.push_back({"progressive repeating its last scan 150 times",
                     Write("repeated-scan.jpg",
                           fixtures::JpegRepeatingItsLastScan(fixtures::Quadrants(64, 48), 150)),

@@ -202,6 +202,29 @@ std::vector<ReadRow> HostileFiles::BmpRows() {
                         return Write("offset.bmp", moved);
                     },
                     {}});
+    // The pixels moved on by gap bytes, the offset saying so; a gigabyte as a
+    // hole, so that only a reader that trusts the offset pays for it.
+    auto gapped = [=, this](qint64 gap) {
+        QByteArray head = bmp.left(offset);
+        qToLittleEndian<quint32>(quint32(offset + gap), head.data() + 10);
+        QFile out(Path("gap.bmp"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(head);
+        EXPECT_TRUE(out.resize(offset + gap));
+        EXPECT_TRUE(out.seek(offset + gap));
+        out.write(bmp.mid(offset));
+        return Path("gap.bmp");
+    };
+    rows.push_back({"BMP whose pixels start 100 bytes past its headers",
+                    [=] { return gapped(100); },
+                    {100, 60},
+                    Qt::red,
+                    Qt::blue});
+    for (qint64 gap : {2LL << 20, 1'000'000'000LL})
+        rows.push_back(
+            {QString("BMP whose pixels are said to start %1 bytes past its headers").arg(gap),
+             [=] { return gapped(gap); },
+             {}});
     auto rle = [this](const QString& name, int width, int height, bool half) {
         QFile out(Path(name));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
@@ -401,6 +424,40 @@ TEST_F(HostileFiles, BatchThatRunsOutOfMemory_StopsWithABox_AndKeepsWhatItTookIn
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList({"(r)a.jpg", "(r)b.jpg"}));
 }
 
+namespace {
+
+// Runs out of memory in the intake's own work, adding the row of the given
+// file, as a full machine would there too.
+class MemoryStarvedWindow : public FakeWindow {
+public:
+    QString failingRow;
+    void AddRow(const QString& text) override {
+        if (text == failingRow) throw std::bad_alloc();
+        FakeWindow::AddRow(text);
+    }
+};
+
+}  // namespace
+
+TEST_F(HostileFiles, BatchThatRunsOutOfMemoryInTheIntakesOwnWork_StopsWithABoxLikeTheLibrarys) {
+    QStringList batch;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        batch << Write(name, HalvesJpeg());
+    ScriptedFaceLibrary library;
+    for (int i = 0; i < 4; ++i) library.Face(32, 24, 20);
+    MemoryStarvedWindow window;
+    window.failingRow = "c.jpg";
+    core::PictureList pictures(library, window);
+    core::EnrollPictures(pictures, batch);
+
+    EXPECT_EQ(window.messages, QStringList{kOutOfMemoryBox + "c.jpg"});
+    EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_FALSE(window.log.join('\n').contains("d.jpg"));  // never tried
+    ASSERT_EQ(pictures.FaceRecords().size(), 2u);
+    EXPECT_EQ(library.LiveImageCount(), 2);  // one scaled picture each; c.jpg's given back
+    EXPECT_TRUE(window.windowEnabled);
+}
+
 // The real library under a real limit: a picture whose pixels do not fit is
 // refused with the box, the batch stops and what came before can be saved.
 #ifndef _WIN32
@@ -415,7 +472,9 @@ TEST_F(HostileFiles, RealLibraryUnderAMemoryLimit_StopsTheBatchInsteadOfAborting
     const QString second = Write("vesikalik2.jpg", fixtures::MakeJpeg(portrait));
     QFile big(Path("buyuk.bmp"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    WriteMono(big, 15800, 15800);  // 750 MB of pixels once decoded
+    // 324 MB of 24-bit pixels, as holes: the file alone does not fit.
+    big.write(BmpHeaders(12000, 9000, 24, 0, 12000LL * 3 * 9000, {}));
+    ASSERT_TRUE(big.resize(big.size() + 12000LL * 3 * 9000));
     big.close();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(BatchUnderALimit(good, second, big.fileName())),

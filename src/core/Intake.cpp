@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "Geometry.h"
@@ -39,8 +40,8 @@ using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
 using DetectStep =
     std::function<facelib::Status(facelib::ImageHandle scaled, facelib::TFacePosition* face)>;
 
-Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
-               const DetectStep& detect) {
+Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
+                      const ScaleStep& scale, const DetectStep& detect, bool* added) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
@@ -72,6 +73,7 @@ Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const 
     records[n].SourcePath = path;
 
     window.AddRow(name);
+    *added = true;
     if (following()) {
         window.SelectRow(n);
         pictures.RefreshSelection();
@@ -100,6 +102,23 @@ Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const 
     window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
     if (shown) window.ShowFrame();
     return Outcome::TakenIn;
+}
+
+// Memory that runs out anywhere in a file's intake, in the face library or in
+// our own lists and pictures, ends the batch as the library's status does.
+Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
+               const DetectStep& detect) {
+    const size_t before = pictures.FaceRecords().size();
+    bool rowAdded = false;
+    try {
+        return TakeInOrThrow(pictures, path, batchSize, scale, detect, &rowAdded);
+    } catch (const std::bad_alloc&) {
+        pictures.Window().ShowMessage(kErrorCaption,
+                                      kOutOfMemory + QLatin1Char('\n') + FileNameOfPath(path));
+        if (pictures.FaceRecords().size() > before)
+            RemoveFailed(pictures, static_cast<int>(before), rowAdded);
+        return Outcome::OutOfMemory;
+    }
 }
 
 Outcome TakeInFresh(PictureList& pictures, const QString& path, int batchSize) {

@@ -8,18 +8,24 @@
 
 namespace facelib {
 
-// A BMP read through Qt's own reader, which knows every header kind (core,
-// info, V4, V5), bit fields, palettes and run-length coding.
+// A BMP of any header kind (core, info, V4, V5), with a colour table, colour
+// masks or run-length coding, decoded row by row.
 class BmpFile {
 public:
-    // The size the reader finds in the header, within the pixel limit and no
-    // more than the file's bytes can hold, and the longest file it can need.
+    // The size in the header, within the pixel limit and no more than the
+    // file's bytes can hold, the longest file it can need and the shortest
+    // that holds its pixels.
     static std::optional<ImageHeader> ReadHeader(const QByteArray& bytes);
 
-    // The pixels as 8-bit BGR; the header is checked again first, so nothing
-    // over the pixel limit is ever allocated. Fails when the file lacks data
-    // its headers declare; at most 4 bytes a pixel are held at once.
-    static bool Decode(const QByteArray& bytes, cv::Mat* bgr);
+    // Whether the file holds every pixel its headers declare; walks the runs
+    // of run-length data, decodes nothing.
+    static bool Complete(const QByteArray& bytes);
+
+    // The pixels as 8-bit BGR, reduced by the given whole factor (each block of
+    // factor x factor pixels averaged, the size rounded up) as they are read,
+    // so that the full-size picture is never held. Fails when the file lacks
+    // data its headers declare.
+    static bool Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr);
 };
 
 }  // namespace facelib

@@ -53,7 +53,9 @@ double FlatShare(const cv::Mat& bgr, const FaceKeypoints& keypoints) {
     const cv::Rect grown = cv::Rect(bounds.x - reach, bounds.y - reach, bounds.width + 2 * reach,
                                     bounds.height + 2 * reach) &
                            picture;
-    const cv::Mat kernel = cv::Mat::ones(kNeighbourhood, kNeighbourhood, CV_8U);
+    // Filled plainly: Mat::ones and Mat::zeros share one object OpenCV builds
+    // on first use, racing when two workers' first searches come at once.
+    const cv::Mat kernel(kNeighbourhood, kNeighbourhood, CV_8U, cv::Scalar(1));
     cv::Mat highest, lowest;
     cv::dilate(bgr(grown), highest, kernel);
     cv::erode(bgr(grown), lowest, kernel);
@@ -65,7 +67,7 @@ double FlatShare(const cv::Mat& bgr, const FaceKeypoints& keypoints) {
     const cv::Mat lightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
     const cv::Mat darkest = cv::min(cv::min(channels[0], channels[1]), channels[2]);
 
-    cv::Mat inside = cv::Mat::zeros(bounds.size(), CV_8U);
+    cv::Mat inside(bounds.size(), CV_8U, cv::Scalar(0));
     for (cv::Point& c : corners) c -= bounds.tl();
     cv::fillConvexPoly(inside, corners, cv::Scalar(255));
     const int counted = cv::countNonZero(inside);

@@ -31,11 +31,12 @@ ImageHeader ReadImageHeader(const QByteArray& bytes) {
 bool Loadable(const ImageHeader& header, long long fileBytes) {
     return header.format != ImageFormat::Unknown && header.width > 0 && header.height > 0 &&
            static_cast<long long>(header.width) * header.height <= kMaxImagePixels &&
-           fileBytes <= std::min(header.maxFileBytes, kMaxFileBytes);
+           fileBytes <= std::min(header.maxFileBytes, kMaxFileBytes) &&
+           fileBytes >= header.minFileBytes;
 }
 
 int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight) {
-    if (header.format != ImageFormat::Jpeg) return 1;
+    if (header.format == ImageFormat::Unknown) return 1;
     const int width = header.Turned() ? shownHeight : shownWidth;
     const int height = header.Turned() ? shownWidth : shownHeight;
     for (int k : {8, 4, 2})
@@ -48,7 +49,7 @@ bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, int reduction) {
         case ImageFormat::Jpeg:
             return JpegFile::Decode(bytes, reduction, bgr);
         case ImageFormat::Bmp:
-            return BmpFile::Decode(bytes, bgr);
+            return BmpFile::Decode(bytes, reduction, bgr);
         case ImageFormat::Unknown:
             break;
     }

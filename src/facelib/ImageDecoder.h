@@ -20,13 +20,13 @@ ImageFormat FormatOf(const QByteArray& start);
 ImageHeader ReadImageHeader(const QByteArray& bytes);
 
 // Decodes JPEG or BMP content into 8-bit BGR with the EXIF orientation applied.
-// reduction 2, 4 or 8 lets a JPEG decode straight to that fraction of its size
-// (rounded up). Returns false for anything else, an oversized header or a
-// broken stream.
+// reduction 2, 4 or 8 decodes straight to that fraction of the size (rounded
+// up): a JPEG at its DCT scale, a BMP averaged as its rows are read. Returns
+// false for anything else, an oversized header or a broken stream.
 bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, int reduction = 1);
 
-// The largest JPEG reduction that still decodes at least shownWidth x
-// shownHeight (sizes as shown upright); 1 for anything but JPEG.
+// The largest reduction that still decodes at least shownWidth x shownHeight
+// (sizes as shown upright).
 int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight);
 
 }  // namespace facelib

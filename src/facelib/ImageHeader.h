@@ -19,6 +19,7 @@ struct ImageHeader {
     int height = 0;
     int orientation = 1;         // EXIF orientation, 1..8; 5..8 turn the picture a quarter
     long long maxFileBytes = 0;  // the longest file this picture can need
+    long long minFileBytes = 0;  // the shortest file that can hold its pixels
 
     bool Turned() const { return orientation >= 5 && orientation <= 8; }
     // The size the picture has once shown upright.

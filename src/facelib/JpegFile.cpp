@@ -24,6 +24,7 @@ struct Session {
     bool endedEarly = false;
     bool inImageData = false;
     bool outOfMemory = false;
+    unsigned scannedComponents = 0;  // a bit for each component some scan carried
     // The first EXIF block, pointing into the caller's bytes; later APP1
     // segments are skipped unread.
     const JOCTET* exif = nullptr;
@@ -76,10 +77,14 @@ void OnMessage(j_common_ptr info, int level) {
     }
 }
 
+// Called at least once while each scan is read, after its header.
 void OnProgress(j_common_ptr info) {
-    if (info->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > JpegFile::kMaxScans)
-        Abandon(info);
+    if (!info->is_decompressor) return;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_scan_number > JpegFile::kMaxScans) Abandon(info);
+    for (int i = 0; i < d->comps_in_scan; ++i)
+        reinterpret_cast<Session*>(info->err)->scannedComponents |=
+            1u << d->cur_comp_info[i]->component_index;
 }
 
 // One byte from the source; false only when a suspending source has none yet.
@@ -168,6 +173,14 @@ bool EveryCoefficientComplete(const jpeg_decompress_struct& info) {
         for (int k = 0; k < DCTSIZE2; ++k)
             if (info.coef_bits[c][k] != 0) return false;
     return true;
+}
+
+// Of a sequential file in one scan per component, whether every component
+// had its scan. Cut between scans and closed with an end marker, it decodes
+// cleanly with the missing colours grey.
+bool EveryComponentScanned(const jpeg_decompress_struct& info, const Session& session) {
+    if (info.progressive_mode) return true;
+    return session.scannedComponents == (1u << info.num_components) - 1;
 }
 
 bool WithinLimits(const jpeg_decompress_struct& info) {
@@ -265,7 +278,9 @@ bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
     info.scale_denom = reduction == 2 || reduction == 4 || reduction == 8 ? reduction : 1;
     jpeg_start_decompress(&info);
     // A file in several scans has been read to its end marker by now.
-    if (!EveryCoefficientComplete(info)) Abandon(reinterpret_cast<j_common_ptr>(&info));
+    if (jpeg_has_multiple_scans(&info) &&
+        (!EveryCoefficientComplete(info) || !EveryComponentScanned(info, session)))
+        Abandon(reinterpret_cast<j_common_ptr>(&info));
     bool made = true;
     try {
         bgr->create(static_cast<int>(info.output_height), static_cast<int>(info.output_width),

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "BlazeFaceSearch.h"
+#include "BmpFile.h"
 #include "CascadeDetector.h"
 #include "ImageDecoder.h"
 #include "SystemFiles.h"
@@ -95,13 +96,14 @@ void Turn(cv::Mat* m, int quarterTurns) {
     *m = std::move(turned);
 }
 
-// An image the library holds. A JPEG stays encoded until the first operation
-// that needs its pixels, so a resize can decode it straight at a reduced scale.
+// An image the library holds. A file's picture stays encoded until the first
+// operation that needs its pixels, so a resize can decode it straight at a
+// reduced scale.
 struct Image {
     cv::Mat pixels;      // 8-bit BGR
-    QByteArray encoded;  // a JPEG not decoded yet
-    ImageHeader header;  // of the encoded JPEG
-    int turns = 0;       // quarter turns clockwise applied once the JPEG is decoded
+    QByteArray encoded;  // a JPEG or BMP not decoded yet
+    ImageHeader header;  // of the encoded picture
+    int turns = 0;       // quarter turns clockwise applied once it is decoded
 
     bool Sideways() const { return turns % 2 != 0; }
     int Width() const {
@@ -112,7 +114,7 @@ struct Image {
         if (!encoded.isEmpty()) return Sideways() ? header.ShownWidth() : header.ShownHeight();
         return pixels.rows;
     }
-    // The encoded JPEG decoded at 1 / reduction of its size, upright as its
+    // The encoded picture decoded at 1 / reduction of its size, upright as its
     // EXIF orientation says, then turned.
     bool Decode(cv::Mat* out, int reduction = 1) const {
         if (!DecodeImage(encoded, out, reduction)) return false;
@@ -223,15 +225,13 @@ Status OpenCvFaceLibrary::LoadImageFromBytes(ImageHandle* image, const QByteArra
     *image = 0;
     const ImageHeader header = ReadImageHeader(bytes);
     if (!Loadable(header, bytes.size())) return kFailed;
+    // Decoded later, at the scale the first resize needs. Of a JPEG everything
+    // up to the image data has been read, so a stub or an unsupported kind
+    // failed above; a BMP's runs are walked now, so a cut one fails here.
+    if (header.format == ImageFormat::Bmp && !BmpFile::Complete(bytes)) return kFailed;
     Image loaded;
-    if (header.format == ImageFormat::Jpeg) {
-        // Decoded later, at the scale the first resize needs; everything up to
-        // the image data has been read, so a stub or an unsupported kind failed above.
-        loaded.encoded = bytes;
-        loaded.header = header;
-    } else if (!DecodeImage(bytes, &loaded.pixels)) {
-        return kFailed;
-    }
+    loaded.encoded = bytes;
+    loaded.header = header;
     *image = m_impl->Add(std::move(loaded));
     return kOk;
 } catch (const std::exception&) {
@@ -271,8 +271,8 @@ Status OpenCvFaceLibrary::ResizeImage(ImageHandle source, double ratio,
     if (w * h > kMaxResultPixels) return kBadArgument;
     const cv::Size size(static_cast<int>(w), static_cast<int>(h));
 
-    // A JPEG still encoded decodes straight at the smallest scale the result
-    // allows; that decode lives only as long as this call.
+    // A picture still encoded decodes straight at the smallest scale the
+    // result allows; that decode lives only as long as this call.
     cv::Mat reduced;
     const cv::Mat* from = &src->pixels;
     if (!src->encoded.isEmpty()) {
