@@ -27,6 +27,9 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <clocale>
+#include <string>
+
 #include "CropFrame.h"
 #include "FaceList.h"
 #include "FakeDialogs.h"
@@ -797,6 +800,43 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
                 << cells[0].toStdString();
     }
     EXPECT_EQ(fromProbe, fromWindow);
+}
+
+TEST(Probe, WritesItsTimesWithAPointUnderADecimalCommaLocale) {
+    const QString probe = QCoreApplication::applicationDirPath() + "/vesika-probe";
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    // Turkish, as on a school PC, writes 1,5 for one and a half.
+    const char* turkish = "tr_TR.UTF-8";
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool available = std::setlocale(LC_NUMERIC, turkish) != nullptr;
+    std::setlocale(LC_NUMERIC, before.c_str());
+    if (!available) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this system (scripts/setup makes it)";
+
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("Işıl, Şahin.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(photo, fixtures::MakeJpeg(fixtures::Quadrants(640, 480))));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", turkish);
+    process.setProcessEnvironment(env);
+    process.start(probe, {"--workers", "0", photo, photo});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (const QString& line : lines.mid(1, 2)) {
+        SCOPED_TRACE(line.toStdString());
+        // The quoted name holds the only comma that is not a separator.
+        ASSERT_TRUE(line.startsWith("\"Işıl, Şahin.jpg\","));
+        const QStringList cells = line.mid(line.indexOf("\",") + 2).split(',');
+        ASSERT_EQ(cells.size(), 13);
+        for (const QString& ms : cells.mid(8)) {
+            bool number = false;
+            ms.toDouble(&number);  // QString reads numbers with a point only
+            EXPECT_TRUE(number && ms.contains('.')) << ms.toStdString();
+        }
+    }
 }
 
 TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
