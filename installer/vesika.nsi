@@ -1,6 +1,7 @@
 ; The Windows installer: per-machine into Program Files\Vesika, a Start-menu
-; entry, an uninstaller registered with Apps & Features. Nothing is written
-; outside the program's folder, the Start-menu entry and the uninstall key.
+; entry and a desktop shortcut for every user, an uninstaller registered with
+; Apps & Features. Nothing is written outside the program's folder, the two
+; shortcuts and the uninstall key.
 ; scripts/build-windows-installer passes:
 ;   VERSION   the program's version
 ;   STAGE     the folder laid out as it is installed
@@ -38,6 +39,9 @@ VIAddVersionKey /LANG=1055 "LegalCopyright" "GPL-3.0-or-later"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vesika.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Vesika'yı şimdi başlat"
 
+; The stock Turkish text names a button ("Kabul Ediyorum") that reads "Katılıyorum".
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Sözleşmenin koşullarını kabul ediyorsanız Katılıyorum düğmesine basın. Vesika'yı kurmak için sözleşmeyi kabul etmelisiniz."
+
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\lisanslar\COPYING.txt"
 !insertmacro MUI_PAGE_DIRECTORY
@@ -66,7 +70,14 @@ Section "Vesika" Main
   SetOutPath "$INSTDIR"
   File /r "${STAGE}\*"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  ; The shortcuts start the program in the home folder of whoever runs it, which
+  ; always exists (a redirected Documents may not), never among the program's
+  ; files; the program's first open dialog then shows that user's Pictures.
+  ; A shortcut's start folder is the output folder when it is made.
+  StrCpy $OUTDIR "%USERPROFILE%"
   CreateShortcut "$SMPROGRAMS\Vesika.lnk" "$INSTDIR\vesika.exe" "" "$INSTDIR\vesika.exe" 0
+  CreateShortcut "$DESKTOP\Vesika.lnk" "$INSTDIR\vesika.exe" "" "$INSTDIR\vesika.exe" 0
+  SetOutPath "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Vesika"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Vesika geliştiricileri"
@@ -81,6 +92,7 @@ SectionEnd
 
 Section "Uninstall"
   Delete "$SMPROGRAMS\Vesika.lnk"
+  Delete "$DESKTOP\Vesika.lnk"
   ; Exactly what was installed: a folder chosen by the user may hold more.
   !include "${FILELIST}"
   Delete "$INSTDIR\${UNINSTALLER}"

@@ -26,7 +26,6 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
-
 #include <clocale>
 #include <string>
 

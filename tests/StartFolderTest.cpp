@@ -18,9 +18,9 @@ class StartFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"home/Resimler", "home/Belgeler/9-A Sınıfı",
-                                   "Program Files/Vesika/platforms", "Program Files/Vesika 2",
-                                   "Windows/System32"})
+        for (const char* folder :
+             {"home/Resimler", "home/Belgeler/9-A Sınıfı", "Program Files/Vesika/platforms",
+              "Program Files/Vesika 2", "Windows/System32"})
             ASSERT_TRUE(QDir(m_root.path()).mkpath(folder));
         ASSERT_TRUE(QFile::link(Path("Program Files/Vesika"), Path("home/kısayol")));
     }

@@ -13,12 +13,12 @@ namespace ui {
 class StartFolder {
 public:
     struct Places {
-        QString current;    // the process's current directory
-        QString program;    // the folder the program runs from
-        QString home;       // the user's home folder
-        QString pictures;   // the user's Pictures, then Documents, as the system names them
+        QString current;   // the process's current directory
+        QString program;   // the folder the program runs from
+        QString home;      // the user's home folder
+        QString pictures;  // the user's Pictures, then Documents, as the system names them
         QString documents;
-        QString system;     // the operating system's own folder, where it has one
+        QString system;  // the operating system's own folder, where it has one
     };
 
     // The places of this run, as the system gives them.
