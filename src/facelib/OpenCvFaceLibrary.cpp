@@ -14,6 +14,7 @@
 #include "CascadeDetector.h"
 #include "ImageDecoder.h"
 #include "SystemFiles.h"
+#include "ThreadPoolParallelFor.h"
 
 namespace facelib {
 namespace {
@@ -138,6 +139,8 @@ struct OpenCvFaceLibrary::Impl {
 };
 
 OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_unique<Impl>()) {
+    // The first library is made before any worker, while no loop can run.
+    ThreadPoolParallelFor::InstallWhereNone();
     m_impl->options = std::move(options);
 }
 
