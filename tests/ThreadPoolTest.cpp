@@ -86,14 +86,14 @@ TEST(ThreadPool, ATaskThatThrowsOnAnyThreadReachesTheCaller) {
     for (auto& runs : after.runs) EXPECT_EQ(runs, 1);
 }
 
-TEST(ThreadPool, OpenCvHasAFrameworkForItsLoopsOnceALibraryExists) {
+TEST(ThreadPool, OpenCvLoopsUseSeveralCoresOnceALibraryExists) {
     facelib::OpenCvFaceLibrary library;
-    // Ours where OpenCV was built without one (the Windows library stack).
-    EXPECT_NE(cv::currentParallelFramework(), nullptr);
     if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one core: nothing to share out";
     // Workers' libraries leave OpenCV at one thread for the whole process.
     const int before = cv::getNumThreads();
     cv::setNumThreads(-1);
+    // Ours where OpenCV was built without one (the Windows library stack).
+    EXPECT_GT(cv::getNumThreads(), 1);
     std::mutex mutex;
     std::set<std::thread::id> threads;
     std::atomic<int> arrived{0};

@@ -97,7 +97,9 @@ int ThreadPoolParallelFor::setNumThreads(int threads) {
 
 bool ThreadPoolParallelFor::InstallWhereNone() {
     static const bool installed = [] {
-        if (cv::currentParallelFramework()) return false;
+        // OpenCV without a framework of its own counts one thread, whatever
+        // the machine; with one it counts the cores (nothing has lowered it yet).
+        if (cv::getNumThreads() > 1) return false;
         cv::parallel::setParallelForBackend(
             std::make_shared<ThreadPoolParallelFor>(std::max(1, QThread::idealThreadCount())));
         return true;
