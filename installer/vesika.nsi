@@ -16,12 +16,12 @@ RequestExecutionLevel admin
 
 !include "MUI2.nsh"
 !include "x64.nsh"
+!include "WinMessages.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vesika"
 !define UNINSTALLER "vesika-kaldir.exe"
 
 Name "Vesika"
-Caption "Vesika ${VERSION} Kurulumu"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Vesika"
 BrandingText "Vesika ${VERSION}"
@@ -42,14 +42,39 @@ VIAddVersionKey /LANG=1055 "LegalCopyright" "GPL-3.0-or-later"
 ; The stock Turkish text names a button ("Kabul Ediyorum") that reads "Katılıyorum".
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Sözleşmenin koşullarını kabul ediyorsanız Katılıyorum düğmesine basın. Vesika'yı kurmak için sözleşmeyi kabul etmelisiniz."
 
+; Modern UI gives every page the subcaption " ", which Windows puts after the
+; caption: the title bar would end in a space. Each page sets the title whole.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetTitle
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetTitle
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\lisanslar\COPYING.txt"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetTitle
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetTitle
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetTitle
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.SetTitle
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.SetTitle
 !insertmacro MUI_UNPAGE_INSTFILES
+; Where the uninstall ends: the finished list would keep the spaced title.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.SetTitle
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Turkish"
+
+!define SETUP_TITLE "Vesika ${VERSION} Kurulumu"
+!define UNINSTALL_TITLE "Vesika Kaldırma"
+Caption "${SETUP_TITLE}"
+UninstallCaption "${UNINSTALL_TITLE}"
+
+Function SetTitle
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${SETUP_TITLE}"
+FunctionEnd
+
+Function un.SetTitle
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${UNINSTALL_TITLE}"
+FunctionEnd
 
 Function .onInit
   SetRegView 64
