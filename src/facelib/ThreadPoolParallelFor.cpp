@@ -100,8 +100,11 @@ bool ThreadPoolParallelFor::InstallWhereNone() {
         // OpenCV without a framework of its own counts one thread, whatever
         // the machine; with one it counts the cores (nothing has lowered it yet).
         if (cv::getNumThreads() > 1) return false;
+        // Never destroyed: at exit Windows has ended the helpers before static
+        // objects go, and joining them then would hang the process forever.
+        auto* pool = new ThreadPoolParallelFor(std::max(1, QThread::idealThreadCount()));
         cv::parallel::setParallelForBackend(
-            std::make_shared<ThreadPoolParallelFor>(std::max(1, QThread::idealThreadCount())));
+            std::shared_ptr<ThreadPoolParallelFor>(pool, [](ThreadPoolParallelFor*) {}));
         return true;
     }();
     return installed;
