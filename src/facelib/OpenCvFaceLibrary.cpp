@@ -14,7 +14,6 @@
 #include "CascadeDetector.h"
 #include "ImageDecoder.h"
 #include "SystemFiles.h"
-#include "ThreadPoolParallelFor.h"
 
 namespace facelib {
 namespace {
@@ -139,8 +138,6 @@ struct OpenCvFaceLibrary::Impl {
 };
 
 OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_unique<Impl>()) {
-    // The first library is made before any worker, while no loop can run.
-    ThreadPoolParallelFor::InstallWhereNone();
     m_impl->options = std::move(options);
 }
 
