@@ -26,6 +26,8 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
+#include <clocale>
+#include <string>
 
 #include "CropFrame.h"
 #include "FaceList.h"
@@ -915,6 +917,46 @@ TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
                               " resminin üzerine yazılacaktı."));
     EXPECT_EQ(fixtures::ReadFile(dir.filePath("D/(r)ali.jpg")), jpeg);
     EXPECT_EQ(QDir(dir.filePath("D")).entryList(QDir::Files), QStringList{"(r)ali.jpg"});
+}
+
+TEST(Probe, WritesItsTimesWithAPointUnderADecimalCommaLocale) {
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    // Turkish, as on a school PC, writes 1,5 for one and a half.
+    const char* turkish = "tr_TR.UTF-8";
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool available = std::setlocale(LC_NUMERIC, turkish) != nullptr;
+    std::setlocale(LC_NUMERIC, before.c_str());
+    if (!available) GTEST_SKIP() << "no tr_TR.UTF-8 locale on this system (scripts/setup makes it)";
+
+    QTemporaryDir dir;
+    // Two files: the same one given twice is taken in once.
+    const QString photo = dir.filePath("Işıl, Şahin.jpg"),
+                  other = dir.filePath("Işıl, Şahin 2.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(photo, fixtures::MakeJpeg(fixtures::Quadrants(640, 480))));
+    ASSERT_TRUE(fixtures::WriteFile(other, fixtures::MakeJpeg(fixtures::Quadrants(480, 640))));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", turkish);
+    process.setProcessEnvironment(env);
+    process.start(probe, {"--workers", "0", photo, other});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (const QString& line : lines.mid(1, 2)) {
+        SCOPED_TRACE(line.toStdString());
+        // The quoted name holds the only comma that is not a separator.
+        ASSERT_TRUE(line.startsWith("\"Işıl, Şahin"));
+        const QStringList cells = line.mid(line.indexOf("\",") + 2).split(',');
+        ASSERT_EQ(cells.size(), 13);
+        for (const QString& ms : cells.mid(8)) {
+            bool number = false;
+            ms.toDouble(&number);  // QString reads numbers with a point only
+            EXPECT_TRUE(number && ms.contains('.')) << ms.toStdString();
+        }
+    }
 }
 
 TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {

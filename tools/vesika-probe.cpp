@@ -49,6 +49,11 @@ QString TakeFolderOption(QStringList& arguments, const QString& option) {
     return folder.isEmpty() ? folder : QDir(folder).absolutePath();
 }
 
+// Milliseconds with a point whatever the locale, so every line keeps its columns.
+QByteArray Ms(double ms) {
+    return QByteArray::number(ms, 'f', 2);
+}
+
 bool WritePpm(const QString& path, const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     QFile file(path);
@@ -157,10 +162,11 @@ int main(int argc, char** argv) {
         // Sizes the intake itself read and made; 0 where it never got that far.
         const int srcW = std::max(0, t.source.width()), srcH = std::max(0, t.source.height());
         const int viewW = std::max(0, t.scaled.width()), viewH = std::max(0, t.scaled.height());
-        std::printf("%s,%s,%d,%d,%d,%d,%d,%d,%d,%.2f,%.2f,%.2f,%.2f,%.2f\n",
+        std::printf("%s,%s,%d,%d,%d,%d,%d,%d,%d,%s,%s,%s,%s,%s\n",
                     CsvField(core::FileNameOfPath(path)).constData(), status, srcW, srcH, viewW,
-                    viewH, face.CenterX, face.CenterY, face.FaceWidth, t.load, t.scale, t.detect,
-                    t.thumb, total);
+                    viewH, face.CenterX, face.CenterY, face.FaceWidth, Ms(t.load).constData(),
+                    Ms(t.scale).constData(), Ms(t.detect).constData(), Ms(t.thumb).constData(),
+                    Ms(total).constData());
         std::fflush(stdout);
     }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Desktop.h"
+#include "StartFolder.h"
 #include "TurkishFileColumns.h"
 
 namespace ui {
@@ -37,7 +38,11 @@ QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {
         QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
     dialog->setSizeGripEnabled(true);
     dialog->setProxyModel(new TurkishFileColumns(dialog));
-    if (!preselected.isEmpty()) dialog->selectFile(preselected);
+    // Later dialogs open where the pictures last chosen are.
+    if (preselected.isEmpty())
+        dialog->setDirectory(StartFolder::Choose(StartFolder::OfThisRun()));
+    else
+        dialog->selectFile(preselected);
     return dialog;
 }
 
