@@ -899,8 +899,9 @@ TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
     twice.start(probe, {"--out", dir.filePath("O"), ali, veli, ali, veli, zeki});
     ASSERT_TRUE(twice.waitForFinished(120000));
     EXPECT_EQ(twice.exitCode(), 0);
-    // Qt may say something of its own on stderr too.
+    // Qt may say something of its own on stderr too; Windows ends lines with \r\n.
     EXPECT_TRUE(QString::fromUtf8(twice.readAllStandardError())
+                    .remove('\r')
                     .contains("ali.jpg atlandı: bu dosya bu seçimde iki kez var.\n"
                               "veli.jpg atlandı: bu dosya bu seçimde iki kez var.\n"));
     EXPECT_EQ(QString::fromUtf8(twice.readAllStandardOutput()).count(",ok,"), 3);

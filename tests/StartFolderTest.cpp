@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "Dialogs.h"
+#include "Fixtures.h"
 #include "StartFolder.h"
 
 namespace {
@@ -76,6 +78,7 @@ TEST_F(StartFolderTest, FirstOpenDialogStartedInTheProgramsFolderShowsPictures) 
     const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(QDir(Path("home")).mkpath("Pictures"));
+    ASSERT_TRUE(QDir(Path("home")).mkpath("Belgeler/9-A Sınıfı"));
     qputenv("HOME", Path("home").toUtf8());
     qputenv("XDG_CONFIG_HOME", Path("home/.config").toUtf8());  // no user-dirs.dirs: Pictures
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -84,6 +87,7 @@ TEST_F(StartFolderTest, FirstOpenDialogStartedInTheProgramsFolderShowsPictures) 
     const QString firstFolder = first->directory().absolutePath();
     // Once pictures were chosen, the next dialog shows them.
     const QString chosen = Path("home/Belgeler/9-A Sınıfı/Emre Koç.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(chosen, "x"));
     std::unique_ptr<QFileDialog> next(ui::MakePictureDialog(nullptr, chosen));
     const QString nextFolder = next->directory().absolutePath();
 
@@ -93,6 +97,11 @@ TEST_F(StartFolderTest, FirstOpenDialogStartedInTheProgramsFolderShowsPictures) 
         qputenv("XDG_CONFIG_HOME", previousConfig);
     else
         qunsetenv("XDG_CONFIG_HOME");
+#ifdef Q_OS_WIN
+    // Windows names the user's Pictures itself, whatever HOME says.
+    EXPECT_EQ(firstFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+#else
     EXPECT_EQ(firstFolder, Path("home/Pictures"));
+#endif
     EXPECT_EQ(nextFolder, Path("home/Belgeler/9-A Sınıfı"));
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QProcess>
@@ -41,8 +42,11 @@ QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {
     // Later dialogs open where the pictures last chosen are.
     if (preselected.isEmpty())
         dialog->setDirectory(StartFolder::Choose(StartFolder::OfThisRun()));
-    else
+    else {
+        // Windows's own dialog takes the folder from here, not from the file.
+        dialog->setDirectory(QFileInfo(preselected).absolutePath());
         dialog->selectFile(preselected);
+    }
     return dialog;
 }
 
