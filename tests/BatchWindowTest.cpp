@@ -153,8 +153,10 @@ TEST_F(BatchWindowTest, Iptal_EndsTheBatchAfterThePhotoInHand_RowsInStay) {
     EXPECT_FALSE(stop->isVisible());
     EXPECT_FALSE(m_form.BatchProgress()->isVisible());
     EXPECT_TRUE(Enabled("EnrollPictures1"));
-    EXPECT_EQ(LogLines(m_form).last(), "Özet: 2 resim alındı; iptal edildi, 3 dosya alınmadı.");
+    EXPECT_EQ(LogLines(m_form).last(), "Özet: 2 resim alındı; 3 dosya iptal nedeniyle alınmadı.");
     EXPECT_TRUE(m_form.Note()->isVisible());
+    // Each of the note's lines reads as a sentence of its own.
+    EXPECT_EQ(m_form.Note()->Text(), "2 resim alındı\n3 dosya iptal nedeniyle alınmadı");
 }
 
 TEST_F(BatchWindowTest, Summary_CountsAndNamesInOneLogLineAndANoteOverTheLog) {
