@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -152,8 +153,10 @@ TEST_F(BatchWindowTest, Iptal_EndsTheBatchAfterThePhotoInHand_RowsInStay) {
     EXPECT_FALSE(stop->isVisible());
     EXPECT_FALSE(m_form.BatchProgress()->isVisible());
     EXPECT_TRUE(Enabled("EnrollPictures1"));
-    EXPECT_EQ(LogLines(m_form).last(), "Özet: 2 resim alındı; iptal edildi, 3 dosya alınmadı.");
+    EXPECT_EQ(LogLines(m_form).last(), "Özet: 2 resim alındı; 3 dosya iptal nedeniyle alınmadı.");
     EXPECT_TRUE(m_form.Note()->isVisible());
+    // Each of the note's lines reads as a sentence of its own.
+    EXPECT_EQ(m_form.Note()->Text(), "2 resim alındı\n3 dosya iptal nedeniyle alınmadı");
 }
 
 TEST_F(BatchWindowTest, Summary_CountsAndNamesInOneLogLineAndANoteOverTheLog) {
@@ -181,6 +184,18 @@ TEST_F(BatchWindowTest, Summary_CountsAndNamesInOneLogLineAndANoteOverTheLog) {
     // Closed by the user; a new batch or a clear takes it away too.
     QTest::mouseClick(note->findChild<QWidget*>("BatchNoteClose"), Qt::LeftButton);
     EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(BatchWindowTest, Save_TakesTheNoteAwaySoItsReportInTheLogIsSeen) {
+    m_library.Face(300, 200, 100);
+    m_library.Face(300, 200, 100);
+    m_dialogs.choices << Class({"a.jpg", "b.jpg"});
+    Trigger("EnrollPictures1");
+    ASSERT_TRUE(m_form.Note()->isVisible());
+    Trigger("KkResimleriKaydet1");
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("(r)b.jpg")));
+    EXPECT_FALSE(m_form.Note()->isVisible());
+    EXPECT_TRUE(LogLines(m_form).last().startsWith("(r)b.jpg Kaydedildi"));
 }
 
 TEST_F(BatchWindowTest, OwnThumbnailsSkipped_OneLogLineWithTheirCount) {

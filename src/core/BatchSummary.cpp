@@ -29,7 +29,7 @@ QStringList BatchSummary::Parts(int maxNames) const {
     if (m_alreadyInList > 0)
         parts << QStringLiteral("%1 dosya zaten listede olduğu için atlandı").arg(m_alreadyInList);
     if (m_notReached > 0)
-        parts << QStringLiteral("iptal edildi, %1 dosya alınmadı").arg(m_notReached);
+        parts << QStringLiteral("%1 dosya iptal nedeniyle alınmadı").arg(m_notReached);
     return parts;
 }
 

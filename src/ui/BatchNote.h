@@ -7,9 +7,9 @@ class QToolButton;
 
 namespace ui {
 
-// The summary of the last batch, laid over the log until the user closes it
-// or the list changes: seen without hunting through the log, and nothing to
-// dismiss before working on.
+// The summary of the last batch, laid over the log until the user closes it,
+// the list changes or a save writes its report to the log: seen without
+// hunting through the log, and nothing to dismiss before working on.
 class BatchNote : public QFrame {
     Q_OBJECT
 public:

@@ -339,6 +339,8 @@ void TMainForm::EnrollPictures1Click() {
 }
 
 void TMainForm::KkResimleriKaydet1Click() {
+    // The save reports into the log, which the last batch's note would hide.
+    m_batchNote->hide();
     if (core::SaveThumbnails(*m_pictures)) m_unsaved->MarkSaved();
 }
 
