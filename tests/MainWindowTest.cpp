@@ -921,6 +921,9 @@ TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
 }
 
 TEST(Probe, WritesItsTimesWithAPointUnderADecimalCommaLocale) {
+    SKIP_ON_WINDOWS(
+        "a Windows user's number format is no process setting; check-windows runs the "
+        "installed probe under the Turkish locale");
     const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     // Turkish, as on a school PC, writes 1,5 for one and a half.
