@@ -259,10 +259,7 @@ TEST_F(BatchWindowTest, CloseConfirmedMidBatch_EndsTheBatchAfterThePhotoInHand) 
 // With the real detector and its workers: "Evet" mid-batch has the window
 // gone within a second, its workers ended with it.
 TEST(BatchWithWorkers, CloseConfirmedMidBatch_WindowGoneWithinASecond) {
-    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-    if (portrait.isNull())
-        portrait =
-            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
     QStringList paths;

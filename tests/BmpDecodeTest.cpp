@@ -67,16 +67,8 @@ double MaxDifference(const cv::Mat& a, const cv::Mat& b) {
     return cv::norm(a, b, cv::NORM_INF);
 }
 
-QByteArray Le16(int v) {
-    QByteArray b(2, '\0');
-    qToLittleEndian<quint16>(static_cast<quint16>(v), b.data());
-    return b;
-}
-QByteArray Le32(qint64 v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(static_cast<quint32>(v), b.data());
-    return b;
-}
+using fixtures::Le16;
+using fixtures::Le32;
 
 // An 8-bit run-length picture of 20 x 6 that uses every code: runs, a
 // literal of odd length, a jump right and down, a row closed early and the

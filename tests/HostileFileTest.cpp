@@ -33,16 +33,8 @@ constexpr bool kSanitized = true;  // its shadow memory defeats an address-space
 constexpr bool kSanitized = false;
 #endif
 
-QByteArray Le16(int v) {
-    QByteArray b(2, '\0');
-    qToLittleEndian<quint16>(static_cast<quint16>(v), b.data());
-    return b;
-}
-QByteArray Le32(qint64 v) {
-    QByteArray b(4, '\0');
-    qToLittleEndian<quint32>(static_cast<quint32>(v), b.data());
-    return b;
-}
+using fixtures::Le16;
+using fixtures::Le32;
 
 // File and info headers of a bottom-up BMP whose pixel data follows the
 // colour table at once.

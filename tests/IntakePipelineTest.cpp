@@ -17,10 +17,7 @@
 namespace {
 
 QImage Portrait() {
-    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-    if (portrait.isNull())
-        portrait =
-            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::SharedPortrait();
     return portrait.convertToFormat(QImage::Format_RGB888);
 }
 

@@ -881,10 +881,7 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
 TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
     const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
-    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-    if (portrait.isNull())
-        portrait =
-            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("s");
@@ -968,10 +965,7 @@ TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     const QString cjpeg = QStandardPaths::findExecutable("cjpeg");
     if (cjpeg.isEmpty()) GTEST_SKIP() << "no cjpeg";
-    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-    if (portrait.isNull())
-        portrait =
-            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
 
     // Three pictures of one face, cut at different sizes, under each kind of name.
@@ -1005,10 +999,7 @@ TEST(Probe, RawPixelsThroughCjpegGiveTheProgramsJpegByteForByte) {
 }
 
 TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchStopsThenTheWindowAndItsWorkersEnd) {
-    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-    if (portrait.isNull())
-        portrait =
-            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
     QStringList paths;

@@ -36,10 +36,7 @@ protected:
         ASSERT_TRUE(fixtures::WriteFile(m_bad, GetParam().bytes));
     }
     QString Good(const QString& name) {
-        QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-        if (portrait.isNull())
-            portrait =
-                fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+        QImage portrait = fixtures::SharedPortrait();
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait)));
         return path;
@@ -127,10 +124,7 @@ TEST(MalformedFolder, AFolderNamedLikeAPhotoIsAFailedLoad) {
 
 TEST(LongBatch, ThousandIntakesThenClearLeaveNoImage) {
     QTemporaryDir dir;
-    QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
-    if (portrait.isNull())
-        portrait =
-            fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     const QString path = dir.filePath("vesikalik.jpg");
     ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait.scaled(160, 160))));

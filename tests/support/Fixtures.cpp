@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QtEndian>
 #include <array>
 #include <bit>
 #include <csetjmp>
@@ -556,6 +557,18 @@ QString PhotoAsJpegOrBmp(const Photo& photo, const QString& folder) {
     QImage image = ReadImage(source);
     if (image.isNull() || !WriteFile(target, MakeJpeg(image))) return {};
     return target;
+}
+
+QByteArray Le16(int v) {
+    QByteArray b(2, '\0');
+    qToLittleEndian<quint16>(static_cast<quint16>(v), b.data());
+    return b;
+}
+
+QByteArray Le32(qint64 v) {
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(static_cast<quint32>(v), b.data());
+    return b;
 }
 
 }  // namespace fixtures

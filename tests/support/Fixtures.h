@@ -19,6 +19,10 @@ namespace fixtures {
 // A picture of four flat quadrants: red top-left, green top-right, blue
 // bottom-left, white bottom-right. Decoders are checked at quadrant centres.
 QImage Quadrants(int width, int height);
+
+// Little-endian fields, as BMP headers hold them.
+QByteArray Le16(int v);
+QByteArray Le32(qint64 v);
 QColor QuadrantColour(int quadrant);  // 0 TL, 1 TR, 2 BL, 3 BR
 
 enum class Bmp {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
+
+#include "Fixtures.h"
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
 
@@ -54,6 +56,12 @@ QImage ReadImage(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
     return bytes.startsWith("\xFF\xD8") ? DecodeJpeg(bytes) : QImage();
+}
+
+QImage SharedPortrait() {
+    const QImage shared = ReadImage(PhotosDir() + "/grace_hopper_512x512.jpg");
+    if (!shared.isNull()) return shared;
+    return ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
 }
 
 }  // namespace fixtures

@@ -10,4 +10,8 @@ namespace fixtures {
 // Qt's plugin does. Null if neither can.
 QImage ReadImage(const QString& path);
 
+// The shared Grace Hopper portrait, or Debian's copy of it where the shared
+// photos are absent; null when neither is there.
+QImage SharedPortrait();
+
 }  // namespace fixtures
