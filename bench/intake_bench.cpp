@@ -498,7 +498,8 @@ void PrintBmpReductionDrift(const QString& folder) {
                 const auto& records = list.FaceRecords();
                 ++pictures;
                 if (facelib::ReductionFor(facelib::ReadImageHeader(fixtures::ReadFile(path)),
-                                          before.picture.width(), before.picture.height()) > 1)
+                                          before.picture.width(),
+                                          before.picture.height()) != facelib::Reduction{})
                     ++reduced;
                 double mean = 0;
                 if (records.size() == 2) {
