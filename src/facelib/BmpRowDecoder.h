@@ -9,8 +9,9 @@
 namespace facelib {
 
 // Decodes a BMP's pixels one row at a time into BGR and hands each row on in
-// pieces, so that neither the whole picture nor a whole row is ever held: every uncompressed bit
-// depth with its colour table or colour masks, and 8- and 4-bit run-length coding.
+// pieces, so that neither the whole picture nor a whole row is ever held:
+// every uncompressed bit depth with its colour table or colour masks, and 8-
+// and 4-bit run-length coding.
 class BmpRowDecoder {
 public:
     BmpRowDecoder(const QByteArray& bytes, const BmpLayout& layout);
