@@ -363,13 +363,17 @@ void PrintHostileFileCosts(const QString& folder) {
         for (int i = 0; i < n; ++i) b.append(char((v >> (8 * i)) & 0xFF));
         return b;
     };
-    auto bmpHeaders = [&](int side, int bits, int compression, qint64 data, int colours) {
+    auto shapedHeaders = [&](int width, int height, int bits, int compression, qint64 data,
+                             int colours) {
         const qint64 offset = 14 + 40 + 4 * colours;
         QByteArray h = "BM" + le(offset + data, 4) + le(0, 4) + le(offset, 4) + le(40, 4) +
-                       le(side, 4) + le(side, 4) + le(1, 2) + le(bits, 2) + le(compression, 4) +
+                       le(width, 4) + le(height, 4) + le(1, 2) + le(bits, 2) + le(compression, 4) +
                        le(data, 4) + le(2835, 4) + le(2835, 4) + le(colours, 4) + le(colours, 4);
         for (int i = 0; i < colours; ++i) h += le(i * 0x010101, 4);
         return h;
+    };
+    auto bmpHeaders = [&](int side, int bits, int compression, qint64 data, int colours) {
+        return shapedHeaders(side, side, bits, compression, data, colours);
     };
     const int side = 15800;
     QFile mono(folder + "/mono.bmp"), rle(folder + "/rle8.bmp"), app1(folder + "/app1.jpg");
@@ -404,6 +408,30 @@ void PrintHostileFileCosts(const QString& folder) {
     gap.close();
     const QString largeJpeg = folder + "/large.jpg";
     const bool jpegMade = WriteLargeJpeg(largeJpeg, side);
+    // 250 megapixels in one row, and in strips a few pixels wide.
+    const int wide = 250'000'000;
+    QFile wideRle(folder + "/rle-row.bmp"), wideMono(folder + "/mono-row.bmp"),
+        monoStrip(folder + "/mono-strip.bmp"), rleStrip(folder + "/rle-strip.bmp");
+    for (QFile* f : {&wideRle, &wideMono, &monoStrip, &rleStrip})
+        if (!f->open(QIODevice::WriteOnly)) return;
+    QByteArray runs;
+    for (int left = wide; left > 0; left -= 255)
+        runs.append(char(std::min(left, 255))).append(char(left > wide / 2 ? 1 : 2));
+    runs += QByteArray("\0\0\0\1", 4);
+    wideRle.write(shapedHeaders(wide, 1, 8, 1, runs.size(), 256) + runs);
+    const qint64 wideStride = (wide + 31LL) / 32 * 4;
+    wideMono.write(shapedHeaders(wide, 1, 1, 0, wideStride, 2));
+    wideMono.write(QByteArray(wideStride / 2, '\0') +
+                   QByteArray(wideStride - wideStride / 2, '\xFF'));
+    const int stripRows = 7'812'500;
+    monoStrip.write(shapedHeaders(32, stripRows, 1, 0, 4LL * stripRows, 2));
+    monoStrip.write(QByteArray("\x00\x00\xFF\xFF", 4).repeated(stripRows));
+    // One row of a run, then a jump 255 rows down, over and over.
+    const int jumpRows = 125'000'000, groups = (jumpRows + 255) / 256;
+    const QByteArray group("\x02\x01\x00\x00\x00\x02\x00\xFF", 8);
+    rleStrip.write(shapedHeaders(2, jumpRows, 8, 1, group.size() * qint64(groups) + 2, 256));
+    rleStrip.write(group.repeated(groups) + QByteArray("\0\1", 2));
+    for (QFile* f : {&wideRle, &wideMono, &monoStrip, &rleStrip}) f->close();
 
     std::printf("hostile files, each taken in by vesika-probe alone (wall time, peak resident):\n");
     const std::pair<QString, const char*> cases[] = {
@@ -412,7 +440,11 @@ void PrintHostileFileCosts(const QString& folder) {
         {largeJpeg, "JPEG 15800x15800, for comparison"},
         {mono.fileName(), "1-bit BMP 15800x15800 (31 MB)"},
         {rle.fileName(), "RLE8 BMP 15800x15800 (2 MB)"},
-        {gap.fileName(), "16x16 BMP, pixels said to be 1 GB in"}};
+        {gap.fileName(), "16x16 BMP, pixels said to be 1 GB in"},
+        {wideRle.fileName(), "RLE8 BMP 250,000,000x1 (2 MB)"},
+        {wideMono.fileName(), "1-bit BMP 250,000,000x1 (31 MB)"},
+        {monoStrip.fileName(), "1-bit BMP 32x7,812,500 (31 MB)"},
+        {rleStrip.fileName(), "RLE8 BMP 2x125,000,000, jumps (4 MB)"}};
     for (const auto& [path, label] : cases) {
         if (path == largeJpeg && !jpegMade) continue;
         QProcess process;
@@ -430,7 +462,8 @@ void PrintHostileFileCosts(const QString& folder) {
             lines.size() > 1 ? lines[lines.size() - 2].split(',').value(1) : "";
         std::printf("  %-40s %7.0f ms %6ld MiB  %s\n", label, ms, mib, status.constData());
     }
-    for (QFile* f : {&mono, &rle, &app1, &gap}) f->remove();
+    for (QFile* f : {&mono, &rle, &app1, &gap, &wideRle, &wideMono, &monoStrip, &rleStrip})
+        f->remove();
     QFile::remove(largeJpeg);
 }
 
@@ -498,7 +531,8 @@ void PrintBmpReductionDrift(const QString& folder) {
                 const auto& records = list.FaceRecords();
                 ++pictures;
                 if (facelib::ReductionFor(facelib::ReadImageHeader(fixtures::ReadFile(path)),
-                                          before.picture.width(), before.picture.height()) > 1)
+                                          before.picture.width(),
+                                          before.picture.height()) != facelib::Reduction{})
                     ++reduced;
                 double mean = 0;
                 if (records.size() == 2) {

@@ -48,13 +48,13 @@ cv::Mat QtBgr(const QByteArray& bytes) {
     return bgr;
 }
 
-// Each factor x factor block of the full picture averaged, as the reduced
+// Each across x down block of the full picture averaged, as the reduced
 // decode promises; blocks at the edges are smaller.
-cv::Mat BlockAverage(const cv::Mat& full, int factor) {
-    cv::Mat out((full.rows + factor - 1) / factor, (full.cols + factor - 1) / factor, CV_8UC3);
+cv::Mat BlockAverage(const cv::Mat& full, int across, int down) {
+    cv::Mat out((full.rows + down - 1) / down, (full.cols + across - 1) / across, CV_8UC3);
     for (int by = 0; by < out.rows; ++by)
         for (int bx = 0; bx < out.cols; ++bx) {
-            const cv::Rect block = cv::Rect(bx * factor, by * factor, factor, factor) &
+            const cv::Rect block = cv::Rect(bx * across, by * down, across, down) &
                                    cv::Rect(0, 0, full.cols, full.rows);
             const cv::Scalar mean = cv::mean(full(block));
             for (int c = 0; c < 3; ++c)
@@ -156,14 +156,19 @@ TEST(BmpDecode, EveryLayoutGivesQtsPixelsAtFullSizeAndTheirBlockAveragesReduced)
         SCOPED_TRACE(c.label.toStdString());
         const cv::Mat expected = QtBgr(c.bytes);
         ASSERT_FALSE(expected.empty());
-        for (int factor : {1, 2, 4, 8}) {
-            SCOPED_TRACE(factor);
+        // Alike both ways, as for ordinary pictures, and each way on its own,
+        // as for a picture far wider or taller than it is shown.
+        const facelib::Reduction reductions[] = {{1, 1}, {2, 2}, {4, 4},  {8, 8},
+                                                 {3, 1}, {1, 5}, {16, 2}, {1000, 3}};
+        for (const facelib::Reduction r : reductions) {
+            SCOPED_TRACE(testing::Message() << r.across << " x " << r.down);
             cv::Mat decoded;
-            ASSERT_TRUE(facelib::DecodeImage(c.bytes, &decoded, factor));
-            const cv::Mat wanted = factor == 1 ? expected : BlockAverage(expected, factor);
+            ASSERT_TRUE(facelib::DecodeImage(c.bytes, &decoded, r));
+            const bool whole = r == facelib::Reduction{};
+            const cv::Mat wanted = whole ? expected : BlockAverage(expected, r.across, r.down);
             ASSERT_EQ(decoded.size(), wanted.size());
             // Averages may round the other way.
-            EXPECT_LE(MaxDifference(decoded, wanted), factor == 1 ? 0 : 1);
+            EXPECT_LE(MaxDifference(decoded, wanted), whole ? 0 : 1);
         }
     }
 }

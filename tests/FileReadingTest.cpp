@@ -279,3 +279,110 @@ TEST_F(FileReading, EachKindLoadsUprightWithItsColoursOrIsRefused) {
     }
     EXPECT_EQ(library.LiveImageCount(), 0);
 }
+
+namespace {
+
+// libjpeg's own progression for colour, one scan a line: DC, then the AC
+// bands at reduced precision, then the refinement scans.
+const char kTenScans[] =
+    "0,1,2: 0-0, 0, 1;\n"
+    "0: 1-5, 0, 2;\n"
+    "2: 1-63, 0, 1;\n"
+    "1: 1-63, 0, 1;\n"
+    "0: 6-63, 0, 2;\n"
+    "0: 1-63, 2, 1;\n"
+    "0,1,2: 0-0, 1, 0;\n"
+    "2: 1-63, 1, 0;\n"
+    "1: 1-63, 1, 0;\n"
+    "0: 1-63, 1, 0;\n";
+
+QByteArray FirstLines(const char* text, int lines) {
+    return QByteArray(text).split('\n').mid(0, lines).join('\n') + '\n';
+}
+
+struct ProgressiveRow {
+    QString label;
+    QString path;
+    bool loads;
+};
+
+// The full picture as the library decodes it; null when it is refused.
+QImage Decoded(facelib::OpenCvFaceLibrary& library, const QString& path) {
+    facelib::ImageHandle image = 0;
+    if (library.LoadImageFromFile(&image, path) != facelib::kOk) return {};
+    QImage out;
+    if (library.SaveImageToBitmap(image, &out) != facelib::kOk) out = QImage();
+    library.FreeImage(image);
+    return out.copy();
+}
+
+double MeanDifference(const QImage& a, const QImage& b) {
+    long long sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue());
+        }
+    return static_cast<double>(sum) / (3.0 * a.width() * a.height());
+}
+
+}  // namespace
+
+// Phones and web tools stop a progressive file short of its last refinement
+// bits; every band is there, some a bit coarser, and viewers show it whole.
+// A file in which some band never came shows a mosaic or wrong colours.
+TEST_F(FileReading, ProgressiveFilesLackingOnlyRefinementLoad_OnesLackingABandAreRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its files come from cjpeg";
+#endif
+    QImage picture = fixtures::Quadrants(320, 240);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y,
+                                  picture.pixelColor(x, y).darker(100 + (x * 7 + y * 13) % 60));
+    ASSERT_TRUE(picture.save(Path("source.ppm")));
+    auto encode = [this](const QString& name, const QByteArray& script) {
+        Write(name + ".txt", script);
+        Run("cjpeg", {"-quality", "90", "-scans", name + ".txt", "-outfile", name, "source.ppm"});
+        return Path(name);
+    };
+    const QString whole = encode("whole.jpg", kTenScans);
+    const QByteArray wholeBytes = fixtures::ReadFile(whole);
+    QList<qsizetype> scans;
+    for (qsizetype at = wholeBytes.indexOf("\xFF\xDA"); at >= 0;
+         at = wholeBytes.indexOf("\xFF\xDA", at + 2))
+        scans << at;
+    ASSERT_EQ(scans.size(), 10);
+    const std::vector<ProgressiveRow> rows = {
+        {"every band, without the last refinement of any",
+         encode("unrefined.jpg", FirstLines(kTenScans, 6)), true},
+        {"every band, the colour refined but not the brightness",
+         encode("half-refined.jpg", FirstLines(kTenScans, 9)), true},
+        {"cut before its first refinement scan, end marker added",
+         Write("cut-refinement.jpg", wholeBytes.left(scans[6]) + "\xFF\xD9"), true},
+        {"cut before the brightness's upper band, end marker added",
+         Write("cut-band.jpg", wholeBytes.left(scans[4]) + "\xFF\xD9"), false},
+        {"the brightness's upper band never sent",
+         encode("no-upper.jpg",
+                "0,1,2: 0-0, 0, 0;\n0: 1-5, 0, 0;\n1: 1-63, 0, 0;\n"
+                "2: 1-63, 0, 0;\n"),
+         false},
+        {"no detail of the red difference (component 2) ever sent",
+         encode("no-red-detail.jpg", "0,1,2: 0-0, 0, 0;\n0: 1-63, 0, 0;\n1: 1-63, 0, 0;\n"), false},
+        {"a mosaic: DC alone", encode("mosaic.jpg", "0,1,2: 0-0, 0, 0;\n"), false},
+    };
+    facelib::OpenCvFaceLibrary library;
+    const QImage reference = Decoded(library, whole);
+    ASSERT_EQ(reference.size(), QSize(320, 240));
+    for (const ProgressiveRow& row : rows) {
+        SCOPED_TRACE(row.label.toStdString());
+        const QImage got = Decoded(library, row.path);
+        EXPECT_EQ(!got.isNull(), row.loads);
+        if (got.isNull() || !row.loads) continue;
+        ASSERT_EQ(got.size(), reference.size());
+        // A bit less precision is about 4.5 off on this grain; the mosaic, 14.
+        EXPECT_LT(MeanDifference(got, reference), 7.0);
+    }
+    EXPECT_EQ(library.LiveImageCount(), 0);
+}

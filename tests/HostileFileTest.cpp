@@ -14,12 +14,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstring>
 #include <functional>
 
 #include "FakeWindow.h"
 #include "Fixtures.h"
 #include "Intake.h"
 #include "OpenCvFaceLibrary.h"
+#include "PictureSteps.h"
 #include "ReadImage.h"
 #include "ReplaceFile.h"
 #include "ScriptedFaceLibrary.h"
@@ -71,14 +73,42 @@ void WriteRle8(QFile& out, int width, int height, int rows) {
     out.write(end);
 }
 
-// 1-bit rows: the left half red, the right half blue.
+// 1-bit rows: the left half red, the right half blue. Short rows are
+// written many at a time.
 void WriteMono(QFile& out, int width, int height) {
     const int stride = (width + 31) / 32 * 4;
     QByteArray row(stride, '\0');
-    for (int x = width / 2; x < width; ++x) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+    char* bits = row.data();
+    for (int x = width / 2; x < width;) {
+        if (x % 8 == 0 && x + 8 <= width) {
+            bits[x / 8] = char(0xFF);
+            x += 8;
+        } else {
+            bits[x / 8] = char(bits[x / 8] | (0x80 >> (x % 8)));
+            ++x;
+        }
+    }
     out.write(BmpHeaders(width, height, 1, 0, qint64(stride) * height,
                          {qRgb(255, 0, 0), qRgb(0, 0, 255)}));
-    for (int y = 0; y < height; ++y) out.write(row);
+    const int perWrite = std::max(1, (1 << 20) / stride);
+    const QByteArray rows = row.repeated(perWrite);
+    for (int y = 0; y < height; y += perWrite)
+        out.write(rows.constData(), qint64(stride) * std::min(perWrite, height - y));
+}
+
+// Run-length coded 8-bit rows 2 wide, mostly jumped over: one red row, then
+// a jump 255 rows down, over and over; four pixels a byte.
+void WriteJumpingStrip(QFile& out, int height) {
+    const QByteArray group("\x02\x01\x00\x00\x00\x02\x00\xFF", 8);
+    const int groups = (height + 255) / 256;
+    QList<QRgb> palette(256, qRgb(128, 128, 128));
+    palette[0] = qRgb(0, 0, 0);
+    palette[1] = qRgb(255, 0, 0);
+    out.write(BmpHeaders(2, height, 8, 1, qint64(group.size()) * groups + 2, palette));
+    const QByteArray many = group.repeated(4096);
+    for (int g = 0; g < groups; g += 4096)
+        out.write(many.constData(), qint64(group.size()) * std::min(4096, groups - g));
+    out.write(QByteArray("\0\1", 2));
 }
 
 // The offsets of each scan's start marker; entropy-coded data never holds FF DA.
@@ -155,13 +185,14 @@ std::vector<ReadRow> HostileFiles::JpegRows() {
                     Qt::blue});
     const QList<qsizetype> scans = ScanStarts(progressive);
     EXPECT_GE(scans.size(), 6);
+    // libjpeg's ten scans send every band by the fifth; the rest refine them.
     for (int k = 1; k < scans.size(); ++k)
         rows.push_back(
             {QString("progressive cut before scan %1 of %2, end marker added")
                  .arg(k + 1)
                  .arg(scans.size()),
              [=, this] { return Write("p-cut.jpg", progressive.left(scans[k]) + "\xFF\xD9"); },
-             {}});
+             k >= 5 ? QSize(64, 48) : QSize(), Qt::red, Qt::blue});
     return rows;
 }
 
@@ -312,6 +343,90 @@ TEST_F(HostileFiles, RowsARunLengthBmpLeavesOutAreColourZeroNotEarlierMemory) {
             EXPECT_EQ(shown.pixelColor(300, y), QColor(Qt::black)) << "row " << y;
     }
 }
+
+#ifndef _WIN32
+namespace {
+
+// 250 megapixels in one row, or in a strip a few pixels wide.
+QStringList WriteBmpsOfExtremeShapes(const QString& folder) {
+    const std::vector<std::pair<QString, std::function<void(QFile&)>>> shapes = {
+        {"rle-row.bmp", [](QFile& out) { WriteRle8(out, 250'000'000, 1, 1); }},
+        {"mono-row.bmp", [](QFile& out) { WriteMono(out, 250'000'000, 1); }},
+        {"mono-strip.bmp", [](QFile& out) { WriteMono(out, 32, 7'812'500); }},
+        {"rle-strip.bmp", [](QFile& out) { WriteJumpingStrip(out, 125'000'000); }},
+    };
+    QStringList paths;
+    for (const auto& [name, write] : shapes) {
+        QFile out(folder + "/" + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << name.toStdString();
+        write(out);
+        paths << out.fileName();
+    }
+    return paths;
+}
+
+// In a child process: with the library warmed up on the portrait, then 300
+// MiB of room, each shape is scaled to the view at its shape, and the whole
+// intake (scaling, detection) of them and the portrait again finds no face
+// in the shapes and takes the portrait in. 0 when all of that holds.
+int ShapesUnderALimit(const QString& portrait, const QStringList& shapes) {
+    facelib::OpenCvFaceLibrary library;
+    library.Initialize({});
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    core::EnrollPictures(pictures, {portrait});
+    pictures.Clear();
+    window.DeleteAllRows();
+    QFile statm("/proc/self/statm");
+    statm.open(QIODevice::ReadOnly);
+    const rlim_t room =
+        statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE) + (300LL << 20);
+    rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    int faults = 0;
+    // The view's longer side is kept; the other is what the shape leaves, at least 1.
+    const QSize wanted[] = {{705, 1}, {705, 1}, {1, 476}, {1, 476}};
+    for (int i = 0; i < shapes.size(); ++i) {
+        facelib::ImageHandle scaled = 0;
+        QSize source;
+        const facelib::Status status =
+            core::LoadScaled(library, shapes[i], window.viewSize, &scaled, &source);
+        QImage picture;
+        library.SaveImageToBitmap(scaled, &picture);
+        library.FreeImage(scaled);
+        if (status != facelib::kOk || picture.size() != wanted[i]) {
+            std::fprintf(stderr, "%s: status %d, %dx%d\n", qPrintable(shapes[i]), status,
+                         picture.width(), picture.height());
+            ++faults;
+        }
+    }
+    core::EnrollPictures(pictures, shapes + QStringList{portrait});
+    if (window.rows != QStringList{QFileInfo(portrait).fileName()} || !window.messages.isEmpty())
+        ++faults;
+    for (const QString& shape : shapes)
+        if (!window.log.contains(QFileInfo(shape).fileName() + ": Yüz Bulunamadı.")) ++faults;
+    if (faults) std::fprintf(stderr, "%s\n", qPrintable(window.log.join('\n')));
+    return faults;
+}
+
+}  // namespace
+
+// Memory and time are the bench's; here a picture of any shape must go
+// through with no more room than an ordinary photo needs.
+TEST_F(HostileFiles, BmpsOfExtremeShapes_GoThroughTheIntakeIn300MibOfRoom) {
+    if (kSanitized) GTEST_SKIP() << "an address-space limit breaks the sanitizer";
+    const QImage portrait = fixtures::SharedPortrait();
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+    const QString face = Write("vesikalik.jpg", fixtures::MakeJpeg(portrait));
+    const QStringList shapes = WriteBmpsOfExtremeShapes(m_dir.path());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ShapesUnderALimit(face, shapes)), ::testing::ExitedWithCode(0), "");
+}
+#else
+TEST_F(HostileFiles, BmpsOfExtremeShapes_GoThroughTheIntakeIn300MibOfRoom) {
+    GTEST_SKIP() << "needs an address-space limit (setrlimit), which Windows lacks";
+}
+#endif
 
 namespace {
 

@@ -90,10 +90,11 @@ bool BmpFile::Complete(const QByteArray& bytes) {
     return layout && SizeOf(bytes, *layout) && HoldsItsData(bytes, *layout);
 }
 
-bool BmpFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
+bool BmpFile::Decode(const QByteArray& bytes, int across, int down, cv::Mat* bgr) {
     const std::optional<BmpLayout> layout = BmpLayout::Of(bytes);
     if (!layout || !SizeOf(bytes, *layout) || !HoldsItsData(bytes, *layout)) return false;
-    RowReducer rows(static_cast<int>(layout->width), static_cast<int>(layout->height), reduction);
+    RowReducer rows(static_cast<int>(layout->width), static_cast<int>(layout->height), across, down,
+                    layout->topDown);
     if (!BmpRowDecoder(bytes, *layout).Run(rows)) return false;
     *bgr = rows.Take();
     return true;

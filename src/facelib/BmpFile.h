@@ -21,11 +21,11 @@ public:
     // of run-length data, decodes nothing.
     static bool Complete(const QByteArray& bytes);
 
-    // The pixels as 8-bit BGR, reduced by the given whole factor (each block of
-    // factor x factor pixels averaged, the size rounded up) as they are read,
-    // so that the full-size picture is never held. Fails when the file lacks
-    // data its headers declare.
-    static bool Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr);
+    // The pixels as 8-bit BGR, reduced by whole factors across and down (each
+    // block of across x down pixels averaged, the size rounded up) as they are
+    // read, so that the full-size picture is never held. Fails when the file
+    // lacks data its headers declare.
+    static bool Decode(const QByteArray& bytes, int across, int down, cv::Mat* bgr);
 };
 
 }  // namespace facelib

@@ -37,10 +37,6 @@ BmpRowDecoder::BmpRowDecoder(const QByteArray& bytes, const BmpLayout& layout)
     }
 }
 
-int BmpRowDecoder::Y(long long stored) const {
-    return static_cast<int>(m_layout.topDown ? stored : m_layout.height - 1 - stored);
-}
-
 bool BmpRowDecoder::Run(RowReducer& rows) {
     const BmpLayout& l = m_layout;
     if (l.compression == BmpLayout::kRle8) return l.bits == 8 && RunLength(rows);
@@ -61,70 +57,93 @@ bool BmpRowDecoder::Run(RowReducer& rows) {
     }
 }
 
-void BmpRowDecoder::Convert(const uchar* in, uchar* bgr) const {
-    const int width = static_cast<int>(m_layout.width);
+// Pixels from..from+count of a stored row.
+void BmpRowDecoder::Convert(const uchar* row, long long from, int count, uchar* bgr) const {
+    const long long end = from + count;
     switch (m_layout.bits) {
         case 1:
-            for (int x = 0; x < width; ++x, bgr += 3)
-                std::memcpy(bgr, m_palette[(in[x >> 3] >> (7 - (x & 7))) & 1], 3);
+            for (long long x = from; x < end; ++x, bgr += 3)
+                std::memcpy(bgr, m_palette[(row[x >> 3] >> (7 - (x & 7))) & 1], 3);
             break;
         case 4:
-            for (int x = 0; x < width; ++x, bgr += 3)
-                std::memcpy(bgr, m_palette[(in[x >> 1] >> (x & 1 ? 0 : 4)) & 15], 3);
+            for (long long x = from; x < end; ++x, bgr += 3)
+                std::memcpy(bgr, m_palette[(row[x >> 1] >> (x & 1 ? 0 : 4)) & 15], 3);
             break;
         case 8:
-            for (int x = 0; x < width; ++x, bgr += 3) std::memcpy(bgr, m_palette[in[x]], 3);
+            for (long long x = from; x < end; ++x, bgr += 3) std::memcpy(bgr, m_palette[row[x]], 3);
             break;
         case 16:
-            for (int x = 0; x < width; ++x, bgr += 3)
-                std::memcpy(bgr, &m_table16[qFromLittleEndian<quint16>(in + 2 * x) * 3u], 3);
+            for (long long x = from; x < end; ++x, bgr += 3)
+                std::memcpy(bgr, &m_table16[qFromLittleEndian<quint16>(row + 2 * x) * 3u], 3);
             break;
         case 24:
-            std::memcpy(bgr, in, static_cast<size_t>(width) * 3);
+            std::memcpy(bgr, row + 3 * from, static_cast<size_t>(count) * 3);
             break;
         default:
-            for (int x = 0; x < width; ++x, bgr += 3) {
-                const quint32 pixel = qFromLittleEndian<quint32>(in + 4 * x);
+            for (long long x = from; x < end; ++x, bgr += 3) {
+                const quint32 pixel = qFromLittleEndian<quint32>(row + 4 * x);
                 for (int c = 0; c < 3; ++c) bgr[c] = m_channels[c].Of(pixel);
             }
             break;
     }
 }
 
+// A row is converted a piece at a time, so a row of millions of pixels costs
+// no more than a short one.
 bool BmpRowDecoder::Uncompressed(RowReducer& rows) {
-    const long long rowBytes = m_layout.RowBytes();
+    const long long rowBytes = m_layout.RowBytes(), width = m_layout.width;
     if (m_layout.dataStart + rowBytes * m_layout.height > m_size) return false;
-    std::vector<uchar> bgr(static_cast<size_t>(m_layout.width) * 3);
+    std::vector<uchar> bgr(static_cast<size_t>(std::min(width, kPieceWidth)) * 3);
     for (long long r = 0; r < m_layout.height; ++r) {
-        Convert(m_data + m_layout.dataStart + r * rowBytes, bgr.data());
-        rows.Add(Y(r), bgr.data());
+        const uchar* row = m_data + m_layout.dataStart + r * rowBytes;
+        for (long long x = 0; x < width; x += kPieceWidth) {
+            const int count = static_cast<int>(std::min(kPieceWidth, width - x));
+            Convert(row, x, count, bgr.data());
+            rows.Put(x, bgr.data(), count);
+        }
+        rows.EndRow();
     }
     return true;
 }
 
-// Pixels the runs leave out (a jump, an early end) are colour 0.
+// Pixels the runs leave out (a jump, an early end) are colour 0. Runs hand on
+// one colour and a count, so a row of millions of pixels in runs costs no
+// row buffer and little time.
 bool BmpRowDecoder::RunLength(RowReducer& rows) {
     const bool eight = m_layout.compression == BmpLayout::kRle8;
     const long long width = m_layout.width, height = m_layout.height;
-    std::vector<uchar> index(static_cast<size_t>(width), 0);
-    std::vector<uchar> bgr(static_cast<size_t>(width) * 3);
+    uchar pixels[255 * 3];
     long long row = 0, x = 0, at = m_layout.dataStart;
-    auto closeRow = [&] {
-        for (long long i = 0; i < width; ++i) std::memcpy(&bgr[3 * i], m_palette[index[i]], 3);
-        rows.Add(Y(row++), bgr.data());
-        std::fill(index.begin(), index.end(), 0);
+    long long done = 0;  // pixels of this row handed on
+    auto blankTo = [&](long long end) {
+        end = std::min(end, width);
+        if (end > done) rows.Fill(done, end - done, m_palette[0]);
+        done = std::max(done, end);
     };
-    auto put = [&](uchar value) {
-        if (x < width) index[x] = value;
-        ++x;
+    auto closeRow = [&] {
+        blankTo(width);
+        rows.EndRow();
+        ++row;
+        done = 0;
+    };
+    auto handedOn = [&](unsigned count) {
+        x += count;
+        done = std::min(x, width);
     };
     while (row < height) {
         if (at + 2 > m_size) return false;
         const unsigned count = m_data[at], code = m_data[at + 1];
         at += 2;
         if (count != 0) {  // a run of one value, or of two alternating nibbles
-            for (unsigned i = 0; i < count; ++i)
-                put(static_cast<uchar>(eight ? code : (i & 1 ? code & 15 : code >> 4)));
+            blankTo(x);
+            if (eight || code >> 4 == (code & 15)) {
+                rows.Fill(x, count, m_palette[eight ? code : code & 15]);
+            } else {
+                for (unsigned i = 0; i < count; ++i)
+                    std::memcpy(pixels + 3 * i, m_palette[i & 1 ? code & 15 : code >> 4], 3);
+                rows.Put(x, pixels, count);
+            }
+            handedOn(count);
         } else if (code == 0) {  // end of the row
             closeRow();
             x = 0;
@@ -139,10 +158,13 @@ bool BmpRowDecoder::RunLength(RowReducer& rows) {
         } else {  // literal pixels, padded to a whole word
             const long long bytes = eight ? code : (code + 1) / 2;
             if (at + bytes > m_size) return false;
+            blankTo(x);
             for (unsigned i = 0; i < code; ++i) {
                 const uchar b = m_data[at + (eight ? i : i / 2)];
-                put(static_cast<uchar>(eight ? b : (i & 1 ? b & 15 : b >> 4)));
+                std::memcpy(pixels + 3 * i, m_palette[eight ? b : (i & 1 ? b & 15 : b >> 4)], 3);
             }
+            rows.Put(x, pixels, code);
+            handedOn(code);
             at += (bytes + 1) / 2 * 2;
         }
     }

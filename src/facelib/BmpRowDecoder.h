@@ -8,9 +8,10 @@
 
 namespace facelib {
 
-// Decodes a BMP's pixels one row at a time into BGR and hands each row on,
-// so that the whole picture is never held: every uncompressed bit depth with
-// its colour table or colour masks, and 8- and 4-bit run-length coding.
+// Decodes a BMP's pixels one row at a time into BGR and hands each row on in
+// pieces, so that neither the whole picture nor a whole row is ever held:
+// every uncompressed bit depth with its colour table or colour masks, and 8-
+// and 4-bit run-length coding.
 class BmpRowDecoder {
 public:
     BmpRowDecoder(const QByteArray& bytes, const BmpLayout& layout);
@@ -31,10 +32,12 @@ private:
         }
     };
 
+    // Pixels converted at a time from an uncompressed row.
+    static constexpr long long kPieceWidth = 4096;
+
     bool Uncompressed(RowReducer& rows);
     bool RunLength(RowReducer& rows);
-    void Convert(const uchar* in, uchar* bgr) const;
-    int Y(long long stored) const;
+    void Convert(const uchar* row, long long from, int count, uchar* bgr) const;
 
     const uchar* m_data;
     long long m_size;

@@ -7,6 +7,13 @@
 
 namespace facelib {
 
+// Whole factors by which a picture is decoded smaller, across and down.
+struct Reduction {
+    int across = 1;
+    int down = 1;
+    bool operator==(const Reduction&) const = default;
+};
+
 // JPEG or BMP with a usable size within the pixel limit, in a file no longer
 // than such a picture can need.
 bool Loadable(const ImageHeader& header, long long fileBytes);
@@ -24,9 +31,15 @@ ImageHeader ReadImageHeader(const QByteArray& bytes);
 // up): a JPEG at its DCT scale, a BMP averaged as its rows are read. Returns
 // false for anything else, an oversized header or a broken stream.
 bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, int reduction = 1);
+// A BMP may be reduced by different factors across and down (as stored); a
+// JPEG only alike, by 1, 2, 4 or 8.
+bool DecodeImage(const QByteArray& bytes, cv::Mat* bgr, Reduction reduction);
 
 // The largest reduction that still decodes at least shownWidth x shownHeight
-// (sizes as shown upright).
-int ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight);
+// (sizes as shown upright): the same factor, 2, 4 or 8, both ways, unless a
+// BMP so reduced would still be far larger than what is shown, as one a few
+// rows high and millions of pixels wide would be; then each of its sides is
+// reduced on its own, as far as what is shown allows.
+Reduction ReductionFor(const ImageHeader& header, int shownWidth, int shownHeight);
 
 }  // namespace facelib

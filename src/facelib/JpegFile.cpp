@@ -163,15 +163,18 @@ int OrientationOf(const Session& session) {
     return session.exif ? ExifOrientation(session.exif, session.exifLength) : 1;
 }
 
-// Of a progressive file, whether every coefficient of every component got
-// its last refinement bit. A file cut between two scans and closed with an
-// end marker, as repair tools write it, decodes cleanly into a blurred mosaic.
-bool EveryCoefficientComplete(const jpeg_decompress_struct& info) {
+// Of a progressive file, whether every coefficient of every component
+// arrived in some scan, at whatever precision: a scan script that stops short
+// of the last refinement bits (as phones and web tools write them) leaves a
+// picture every viewer shows whole. A file cut before a band and closed with
+// an end marker, as repair tools write it, or one that never sends a band,
+// decodes cleanly into a blurred mosaic; libjpeg marks such a coefficient -1.
+bool EveryCoefficientArrived(const jpeg_decompress_struct& info) {
     if (!info.progressive_mode) return true;
     if (!info.coef_bits) return false;
     for (int c = 0; c < info.num_components; ++c)
         for (int k = 0; k < DCTSIZE2; ++k)
-            if (info.coef_bits[c][k] != 0) return false;
+            if (info.coef_bits[c][k] < 0) return false;
     return true;
 }
 
@@ -279,7 +282,7 @@ bool JpegFile::Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr) {
     jpeg_start_decompress(&info);
     // A file in several scans has been read to its end marker by now.
     if (jpeg_has_multiple_scans(&info) &&
-        (!EveryCoefficientComplete(info) || !EveryComponentScanned(info, session)))
+        (!EveryCoefficientArrived(info) || !EveryComponentScanned(info, session)))
         Abandon(reinterpret_cast<j_common_ptr>(&info));
     bool made = true;
     try {

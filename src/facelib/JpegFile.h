@@ -27,8 +27,9 @@ public:
 
     // Decodes at 1/reduction (1, 2, 4 or 8, rounded up) into 8-bit BGR, upright.
     // Fails on data that ends early or is corrupt enough for libjpeg to fill
-    // in grey, on a progressive file whose last refinement of some
-    // coefficient never came, and on files past the scan or memory caps.
+    // in grey, on a progressive file in which some coefficient never came in
+    // any scan (one that lacks only refinement bits is taken), and on files
+    // past the scan or memory caps.
     static bool Decode(const QByteArray& bytes, int reduction, cv::Mat* bgr);
 };
 

@@ -116,13 +116,13 @@ struct Image {
     }
     // The encoded picture decoded at 1 / reduction of its size, upright as its
     // EXIF orientation says, then turned.
-    bool Decode(cv::Mat* out, int reduction = 1) const {
+    bool Decode(cv::Mat* out, Reduction reduction = {}) const {
         if (!DecodeImage(encoded, out, reduction)) return false;
         Turn(out, turns);
         return true;
     }
     // The largest reduction that still covers width x height as held here.
-    int ReductionFor(int width, int height) const {
+    Reduction ReductionFor(int width, int height) const {
         return Sideways() ? facelib::ReductionFor(header, height, width)
                           : facelib::ReductionFor(header, width, height);
     }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,9 +32,38 @@ int main(int argc, char** argv) {
                      Bmp::Rle4, Bmp::Rle8, Bmp::TopDown24, Bmp::Core24, Bmp::Masks16Rgb444,
                      Bmp::Masks16Rgb565V5, Bmp::Masks32Rgbx})
         put(QString("bmp-%1.bmp").arg(i++), fixtures::MakeBmp(kind));
+    // Run-length pictures far wider or taller than any view, in a few
+    // hundred bytes: one row of 60,000, and a strip 2 wide mostly jumped over.
+    using fixtures::Le16;
+    using fixtures::Le32;
+    auto rle8 = [](int width, int height, const QByteArray& data) {
+        const qint64 offset = 14 + 40 + 4 * 2;
+        return "BM" + Le32(offset + data.size()) + Le32(0) + Le32(offset) + Le32(40) + Le32(width) +
+               Le32(height) + Le16(1) + Le16(8) + Le32(1) + Le32(data.size()) + Le32(2835) +
+               Le32(2835) + Le32(2) + Le32(2) + QByteArray("\0\0\xFF\0\xFF\0\0\0", 8) + data;
+    };
+    QByteArray row;
+    for (int left = 60000; left > 0; left -= 255)
+        row.append(char(std::min(left, 255))).append(char(left > 30000 ? 1 : 0));
+    put("bmp-wide-row.bmp", rle8(60000, 1, row + QByteArray("\0\0\0\1", 4)));
+    put("bmp-tall-strip.bmp", rle8(2, 60000,
+                                   QByteArray("\x02\x01\x00\x00\x00\x02\x00\xFF", 8).repeated(235) +
+                                       QByteArray("\0\1", 2)));
+
     const QImage quadrants = fixtures::Quadrants(48, 32);
     for (Jpeg kind : {Jpeg::Baseline, Jpeg::Progressive, Jpeg::Grey, Jpeg::Cmyk})
         put(QString("jpeg-%1.jpg").arg(i++), fixtures::MakeJpeg(quadrants, kind));
+    // Progressive, closed with an end marker after every band came but before
+    // its refinement, and after only some bands came.
+    const QByteArray progressive = fixtures::MakeJpeg(quadrants, Jpeg::Progressive);
+    QList<qsizetype> scans;
+    for (qsizetype at = progressive.indexOf("\xFF\xDA"); at >= 0;
+         at = progressive.indexOf("\xFF\xDA", at + 2))
+        scans << at;
+    if (scans.size() == 10) {
+        put("progressive-unrefined.jpg", progressive.left(scans[6]) + "\xFF\xD9");
+        put("progressive-missing-band.jpg", progressive.left(scans[3]) + "\xFF\xD9");
+    }
 
     using fixtures::ExifSegment;
     using fixtures::InsertAfter;
