@@ -33,6 +33,7 @@
 #include "Fixtures.h"
 #endif
 #include "ClassBatch.h"
+#include "TurnedClass.h"
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "HeadlessWindow.h"
@@ -540,6 +541,12 @@ int main(int argc, char** argv) {
     // "intake_bench RUNS class": only the class of 40 phone photos.
     if (argc > 2 && QByteArray(argv[2]) == "class") {
         PrintClassBatch(runs, DecodeQuarter);
+        PrintTurnedSearchCost(runs);
+        return 0;
+    }
+    // "intake_bench RUNS turned": only the cost of searching turned photos.
+    if (argc > 2 && QByteArray(argv[2]) == "turned") {
+        PrintTurnedSearchCost(runs);
         return 0;
     }
 
@@ -663,6 +670,7 @@ int main(int argc, char** argv) {
     PrintBmpReductionDrift(dir.path());
 #endif
     PrintClassBatch(std::min(runs, 3), DecodeQuarter);
+    PrintTurnedSearchCost(std::min(runs, 3));
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);
     if (peer >= 0) std::printf("facedetect (Debian) on the same file: %.0f ms\n", peer);
