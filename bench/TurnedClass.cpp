@@ -84,7 +84,8 @@ QStringList MakeClass(const QString& folder, const std::vector<QImage>& faces,
         QImage photo = PhonePortrait(faces[i % faces.size()], static_cast<quint32>(i + 1));
         for (const auto& [at, degrees] : turned)
             if (at == i) photo = photo.transformed(QTransform().rotate(degrees));
-        const QString path = QDir(folder).filePath(QString("IMG_%1.jpg").arg(i + 1, 4, 10, QChar('0')));
+        const QString path =
+            QDir(folder).filePath(QString("IMG_%1.jpg").arg(i + 1, 4, 10, QChar('0')));
         QFile file(path);
         const QByteArray bytes = Jpeg(photo);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
@@ -199,9 +200,9 @@ void PrintTurnedPortraits(const QString& folder, const std::vector<QImage>& face
 }  // namespace
 
 void PrintTurnedSearchCost(int runs) {
-    const QStringList files = {"grace_hopper_512x512.jpg", "fr_obama.jpg",       "astronaut.png",
-                               "fr_biden_tall.jpg",        "fr_obama_small.jpg",
-                               "fr_obama_partial_face.jpg"};
+    const QStringList files = {
+        "grace_hopper_512x512.jpg", "fr_obama.jpg",       "astronaut.png",
+        "fr_biden_tall.jpg",        "fr_obama_small.jpg", "fr_obama_partial_face.jpg"};
     std::vector<QImage> faces;
     for (const QString& file : files) {
         QImage photo(QStringLiteral(VESIKA_SHARED_PHOTOS "/") + file);
@@ -213,8 +214,7 @@ void PrintTurnedSearchCost(int runs) {
     }
     QTemporaryDir dir;
     const QStringList upright = MakeClass(dir.filePath("upright"), faces, {});
-    const QStringList fivePercent =
-        MakeClass(dir.filePath("turned"), faces, {{7, 180}, {23, 90}});
+    const QStringList fivePercent = MakeClass(dir.filePath("turned"), faces, {{7, 180}, {23, 90}});
     if (upright.isEmpty() || fivePercent.isEmpty()) return;
     std::printf(
         "the turned search on a class of 40 portraits (2250 x 3000, no EXIF), %d runs, medians:\n",

@@ -33,7 +33,6 @@
 #include "Fixtures.h"
 #endif
 #include "ClassBatch.h"
-#include "TurnedClass.h"
 #include "Dialogs.h"
 #include "Geometry.h"
 #include "HeadlessWindow.h"
@@ -45,6 +44,7 @@
 #include "PictureSteps.h"
 #include "PictureView.h"
 #include "TimingFaceLibrary.h"
+#include "TurnedClass.h"
 
 #ifdef VESIKA_DETECTION_CASES
 #include <opencv2/core/utility.hpp>

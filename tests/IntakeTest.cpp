@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
+#include "BatchSummary.h"
 #include "FakeWindow.h"
 #include "Fixtures.h"
 #include "Geometry.h"
-#include "BatchSummary.h"
 #include "Intake.h"
 #include "PictureList.h"
 #include "ScriptedFaceLibrary.h"
@@ -332,8 +332,9 @@ TEST_F(IntakeTest, TurnedSearch_OnlyWhereNoFaceStandsUpright_TheSurestUprightTur
     EXPECT_EQ(row.FacePosition.FaceWidth, 90);
     // Cut from the turned picture: the frame's corner lies in its green quarter.
     EXPECT_TRUE(Near(row.Thumbnail->pixelColor(2, 2), fixtures::QuadrantColour(1)));
-    EXPECT_TRUE(m_window.log.contains("döndürülmüş.jpg: Yüz ancak resim 90° sola döndürülünce "
-                                      "bulundu; resim döndürülmüş olarak alındı."));
+    EXPECT_TRUE(
+        m_window.log.contains("döndürülmüş.jpg: Yüz ancak resim 90° sola döndürülünce "
+                              "bulundu; resim döndürülmüş olarak alındı."));
     EXPECT_TRUE(m_window.log.contains("yok.jpg: Yüz Bulunamadı."));
     // A face lying on its side that no turn finds upright stays as found.
     EXPECT_EQ(Entry(2).QuarterTurns, 0);

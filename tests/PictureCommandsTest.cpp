@@ -79,14 +79,14 @@ TEST(FrameFitRule, MovesAFrameInsideAsADragWouldAndShrinksOneLargerThanThePictur
     };
     const QSize picture(300, 200);
     const Case cases[] = {
-        {Face(100, 100, 50), {65, 60, 70, 80}},      // inside: stays
-        {Face(35, 40, 50), {0, 0, 70, 80}},          // touching the corner, inside: stays at 0
-        {Face(20, 100, 50), {1, 60, 70, 80}},        // past the left edge: the drag's limit of 1
-        {Face(100, 10, 50), {65, 1, 70, 80}},        // past the top
-        {Face(290, 190, 50), {230, 120, 70, 80}},    // past the bottom-right corner: flush with it
-        {Face(100, 90, 125), {12, 0, 176, 200}},     // exactly as tall as the picture: fits at 0
-        {Face(100, 90, 126), {12, 0, 176, 200}},     // one pixel taller: shrunk to fit
-        {Face(20, 100, 250), {1, 0, 176, 200}},      // wider and taller: shrunk, then moved in
+        {Face(100, 100, 50), {65, 60, 70, 80}},    // inside: stays
+        {Face(35, 40, 50), {0, 0, 70, 80}},        // touching the corner, inside: stays at 0
+        {Face(20, 100, 50), {1, 60, 70, 80}},      // past the left edge: the drag's limit of 1
+        {Face(100, 10, 50), {65, 1, 70, 80}},      // past the top
+        {Face(290, 190, 50), {230, 120, 70, 80}},  // past the bottom-right corner: flush with it
+        {Face(100, 90, 125), {12, 0, 176, 200}},   // exactly as tall as the picture: fits at 0
+        {Face(100, 90, 126), {12, 0, 176, 200}},   // one pixel taller: shrunk to fit
+        {Face(20, 100, 250), {1, 0, 176, 200}},    // wider and taller: shrunk, then moved in
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face.CenterX * 1000 + c.face.CenterY);

@@ -38,7 +38,8 @@ void FrameFit::FitSelected() {
             break;
         case Outcome::Shrunk:
             m_pictures.Window().AppendLog(
-                name + QStringLiteral(": Çerçeve resimden büyüktü; resme sığacak kadar küçültüldü."));
+                name +
+                QStringLiteral(": Çerçeve resimden büyüktü; resme sığacak kadar küçültüldü."));
             ShowChanges();
             break;
         case Outcome::Unfit:
@@ -70,8 +71,9 @@ void FrameFit::FitAll() {
                 break;
         }
     }
-    QString line = QStringLiteral("%1 çerçeve resmin içine kaydırıldı; %2 çerçeve resme sığacak "
-                                  "kadar küçültüldü.")
+    QString line = QStringLiteral(
+                       "%1 çerçeve resmin içine kaydırıldı; %2 çerçeve resme sığacak "
+                       "kadar küçültüldü.")
                        .arg(moved)
                        .arg(shrunk);
     if (unfit > 0)

@@ -58,8 +58,8 @@ void TakeTurned(PictureList& pictures, int n, int turns) {
 // searched right here, or what a worker prepared.
 using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
 // The search may replace the scaled picture with the file turned, saying how.
-using DetectStep = std::function<facelib::Status(
-    facelib::ImageHandle* scaled, facelib::TFacePosition* face, int* quarterTurns)>;
+using DetectStep = std::function<facelib::Status(facelib::ImageHandle* scaled,
+                                                 facelib::TFacePosition* face, int* quarterTurns)>;
 
 Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
                       const ScaleStep& scale, const DetectStep& detect, bool* added) {

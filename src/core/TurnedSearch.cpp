@@ -8,10 +8,12 @@
 namespace core {
 namespace {
 
-// A school portrait's head is rarely tilted past 30 degrees; one found past
-// 60 lies on its side, and a turned picture finds it within 45.
+// A face with its eye line past 45 degrees is nearer on its side than
+// upright. A turned picture takes the place of a tilted face found as it
+// stands only where it finds the face this much nearer level, so a head
+// tilted just past 45 keeps its photo as it is.
 constexpr double kMostUprightRoll = 45;
-constexpr double kLeastSidewaysRoll = 60;
+constexpr double kNearerLevel = 20;
 
 }  // namespace
 
@@ -23,7 +25,7 @@ bool TurnedSearch::StandsUpright(const facelib::TFacePosition& face) {
 }
 
 bool TurnedSearch::LiesOnItsSide(const facelib::TFacePosition& face) {
-    return std::abs(face.Angle) > kLeastSidewaysRoll;
+    return std::abs(face.Angle) > kMostUprightRoll;
 }
 
 facelib::Status TurnedSearch::Find(const QString& path, QSize view, facelib::ImageHandle* scaled,
@@ -39,6 +41,9 @@ facelib::Status TurnedSearch::Find(const QString& path, QSize view, facelib::Ima
     const facelib::Status status = SearchTurned(*scaled, &turnedFace, &turns, &searched);
     if (status == facelib::kOutOfMemory) return status;
     if (turns == 0) return upright;
+    if (upright == facelib::kOk && !face->LongRange &&
+        std::abs(turnedFace.Angle) + kNearerLevel > std::abs(face->Angle))
+        return upright;
 
     // The file read again with the turns, as the turn commands read it, so
     // the row's picture and a later turn start from the same place.

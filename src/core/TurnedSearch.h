@@ -28,8 +28,8 @@ public:
 
     // A face found by the portrait model whose eye line is nearer upright than not.
     static bool StandsUpright(const facelib::TFacePosition& face);
-    // A face found with its eye line all but on end: the photo is more
-    // likely turned than the head so tilted.
+    // A face found with its eye line nearer on end than level: the photo is
+    // more likely turned than the head so tilted.
     static bool LiesOnItsSide(const facelib::TFacePosition& face);
 
 private:
