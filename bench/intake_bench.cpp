@@ -44,6 +44,7 @@
 #include "PictureSteps.h"
 #include "PictureView.h"
 #include "TimingFaceLibrary.h"
+#include "TurnedClass.h"
 
 #ifdef VESIKA_DETECTION_CASES
 #include <opencv2/core/utility.hpp>
@@ -574,6 +575,12 @@ int main(int argc, char** argv) {
     // "intake_bench RUNS class": only the class of 40 phone photos.
     if (argc > 2 && QByteArray(argv[2]) == "class") {
         PrintClassBatch(runs, DecodeQuarter);
+        PrintTurnedSearchCost(runs);
+        return 0;
+    }
+    // "intake_bench RUNS turned": only the cost of searching turned photos.
+    if (argc > 2 && QByteArray(argv[2]) == "turned") {
+        PrintTurnedSearchCost(runs);
         return 0;
     }
 
@@ -697,6 +704,7 @@ int main(int argc, char** argv) {
     PrintBmpReductionDrift(dir.path());
 #endif
     PrintClassBatch(std::min(runs, 3), DecodeQuarter);
+    PrintTurnedSearchCost(std::min(runs, 3));
     std::printf("start-up to the first painted window: %.0f ms\n", startupMs);
     const double peer = TimeProcess("facedetect", {photo}, 3);
     if (peer >= 0) std::printf("facedetect (Debian) on the same file: %.0f ms\n", peer);

@@ -28,3 +28,20 @@ TEST(BatchSummary, NoteCountsNamesPastItsLimit_LogLineNamesThemAll) {
         EXPECT_EQ(summary.LogLine(), QString::fromUtf8(c.log));
     }
 }
+
+TEST(BatchSummary, CountsTurnedPhotosAndNamesTheCommandThatFitsTheFramesLeaving) {
+    core::BatchSummary summary;
+    for (int i = 0; i < 5; ++i) summary.TakenIn();
+    summary.Turned("t0.jpg");
+    summary.Turned("t1.jpg");
+    summary.Turned("t2.jpg");
+    summary.FramesLeaving(4);
+    EXPECT_EQ(summary.Note(2),
+              "5 resim alındı\n3 resim döndürülerek alındı (t0.jpg, t1.jpg ve 1 dosya daha)\n"
+              "4 çerçeve resmin dışına taşıyor; hepsini sığdırmak için: Tüm Çerçeveleri "
+              "Resimlere Sığdır (Ctrl+Shift+I)");
+    // With every frame inside, nothing is said of them.
+    summary.FramesLeaving(0);
+    EXPECT_EQ(summary.LogLine(),
+              "Özet: 5 resim alındı; 3 resim döndürülerek alındı (t0.jpg, t1.jpg, t2.jpg).");
+}

@@ -72,6 +72,81 @@ TEST(LimitDraggedFrame, KeepsOneFromTheTopLeftThenInsideTheView) {
     for (const Case& c : cases) EXPECT_EQ(LimitDraggedFrame(c.at, c.frame, view), c.want);
 }
 
+namespace {
+
+facelib::TFacePosition FaceAt(int x, int y, int width) {
+    facelib::TFacePosition face;
+    face.CenterX = x;
+    face.CenterY = y;
+    face.FaceWidth = width;
+    return face;
+}
+
+}  // namespace
+
+TEST(FaceFittedInside, MovesAFrameThatFitsAndShrinksOneThatDoesNotAroundItsCentre) {
+    struct Case {
+        const char* what;
+        facelib::TFacePosition face;
+        QSize picture;
+        QRect want;
+    };
+    const Case cases[] = {
+        {"inside: stays", FaceAt(100, 100, 50), {300, 200}, {65, 60, 70, 80}},
+        {"past the left edge: moved as a drag", FaceAt(20, 100, 50), {300, 200}, {1, 60, 70, 80}},
+        {"exactly as tall: stays", FaceAt(150, 100, 125), {300, 200}, {62, 0, 176, 200}},
+        {"one step taller: shrunk to the one above",
+         FaceAt(150, 100, 126),
+         {300, 200},
+         {62, 0, 176, 200}},
+        {"far taller, centred", FaceAt(150, 100, 400), {300, 200}, {62, 0, 176, 200}},
+        {"taller and near the left edge", FaceAt(20, 100, 200), {300, 200}, {1, 0, 176, 200}},
+        {"wider only: 72 wide gives 100 x 116",
+         FaceAt(50, 200, 100),
+         {100, 400},
+         {0, 142, 100, 116}},
+        {"the smallest frame", FaceAt(5, 5, 10), {2, 2}, {0, 0, 2, 2}},
+        {"no frame fits: stays", FaceAt(0, 0, 10), {1, 1}, {-7, -8, 14, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const facelib::TFacePosition fitted = FaceFittedInside(c.face, c.picture);
+        EXPECT_EQ(FrameOfFace(fitted), c.want);
+        EXPECT_EQ(fitted.Angle, c.face.Angle);
+    }
+}
+
+TEST(FaceFittedInside, EveryFrameEndsInsideAsLargeAsCanBe) {
+    // Pictures of every shape a close-up may have, faces of every size and place.
+    for (int w = 2; w <= 120; w += 7)
+        for (int h = 2; h <= 120; h += 11)
+            for (int width : {1, 9, 40, 77, 150, 400})
+                for (QPoint centre : {QPoint(0, 0), QPoint(w / 2, h / 2), QPoint(w + 30, h - 3)}) {
+                    const QSize picture(w, h);
+                    const facelib::TFacePosition face = FaceAt(centre.x(), centre.y(), width);
+                    const facelib::TFacePosition fitted = FaceFittedInside(face, picture);
+                    SCOPED_TRACE(QString("%1x%2 face %3 at %4,%5")
+                                     .arg(w)
+                                     .arg(h)
+                                     .arg(width)
+                                     .arg(centre.x())
+                                     .arg(centre.y())
+                                     .toStdString());
+                    ASSERT_FALSE(FrameLeavesPicture(fitted, picture));
+                    ASSERT_LE(fitted.FaceWidth, width);
+                    const QSize frame = FrameOfFace(fitted).size();
+                    if (fitted.FaceWidth < width) {
+                        // The next width up would not fit.
+                        const QSize larger = FrameOfFace(FaceAt(0, 0, fitted.FaceWidth + 1)).size();
+                        ASSERT_TRUE(larger.width() > w || larger.height() > h);
+                    }
+                    // Where the face's own frame fitted, only its place changed.
+                    if (FrameOfFace(face).width() <= w && FrameOfFace(face).height() <= h) {
+                        ASSERT_EQ(frame, FrameOfFace(face).size());
+                    }
+                }
+}
+
 TEST(DisplaySize, UnscaledWhenItFitsOtherwiseShrunkWithAspectKept) {
     const QSize view(705, 476);
     struct Case {

@@ -23,7 +23,8 @@ QImage Portrait() {
 
 // A small batch of what a class brings: portraits of several sizes, one
 // stored on its side, a BMP, a landscape with a small face, one without any,
-// a file that is no picture and one whose data breaks off inside.
+// a file that is no picture, one whose data breaks off inside and a portrait
+// stored upside down without EXIF.
 QStringList MakeBatch(const QString& folder) {
     const QImage portrait = Portrait();
     if (portrait.isNull()) return {};
@@ -47,6 +48,7 @@ QStringList MakeBatch(const QString& folder) {
         write("boş.jpg", fixtures::MakeJpeg(fixtures::Quadrants(640, 480))),
         write("içi bozuk.jpg", fixtures::JpegBrokenInALaterScan()),
         write("küçük.jpg", fixtures::MakeJpeg(portrait.scaled(200, 200))),
+        write("ters.jpg", fixtures::MakeJpeg(upright.transformed(QTransform().rotate(180)))),
     };
     const QString bmp = folder + "/b.bmp";
     if (!portrait.save(bmp, "BMP")) return {};
@@ -144,6 +146,8 @@ TEST(IntakePipeline, AnyNumberOfWorkersGivesWhatTheWindowsOwnThreadGives) {
     EXPECT_TRUE(sequential.log.contains("boş.jpg: Yüz Bulunamadı."));
     EXPECT_GE(sequential.rows.size(), 4);
     EXPECT_TRUE(sequential.rows.contains("yan.jpg"));
+    EXPECT_TRUE(sequential.log.contains(
+        "ters.jpg: Yüz ancak resim 180° döndürülünce bulundu; resim döndürülmüş olarak alındı."));
     EXPECT_EQ(sequential.liveImages, static_cast<int>(sequential.rows.size()));
 
     for (int workers : {1, 2}) {

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "BatchSummary.h"
 #include "FakeWindow.h"
 #include "Fixtures.h"
 #include "Geometry.h"
@@ -286,6 +287,77 @@ TEST_F(SelectionTest, Clear_ReleasesEveryImage) {
     EXPECT_EQ(m_library.LiveImageCount(), 0);
 }
 
+namespace {
+
+facelib::TFacePosition Seen(int x, int y, int width, double score, double angle = 0) {
+    facelib::TFacePosition face;
+    face.CenterX = x;
+    face.CenterY = y;
+    face.FaceWidth = width;
+    face.Score = score;
+    face.Angle = angle;
+    return face;
+}
+
+}  // namespace
+
+TEST_F(IntakeTest, TurnedSearch_OnlyWhereNoFaceStandsUpright_TheSurestUprightTurnWins) {
+    const QString upright = Picture("dik.jpg"), turned = Picture("döndürülmüş.jpg"),
+                  none = Picture("yok.jpg"), lying = Picture("yatık.jpg");
+    m_library.Face(300, 200, 100);  // dik.jpg: found as it stands, nothing more searched
+    m_library.NoFace();             // döndürülmüş.jpg, as it stands
+    // Its turns: a quarter, a half, three quarters; the half finds a face
+    // still on its side, which does not count.
+    m_library.turnedDetections = {Seen(100, 100, 60, 0.7), Seen(100, 100, 60, 0.99, 170),
+                                  Seen(200, 300, 80, 0.9)};
+    m_library.Face(160, 240, 90);  // found again in the file read with three quarter turns
+    m_library.NoFace();            // yok.jpg: no face at any turn
+    m_library.detections.push_back(Seen(300, 200, 100, 0.8, -85));  // yatık.jpg: on its side
+    core::BatchSummary summary;
+
+    core::EnrollPictures(m_pictures, {upright, turned, none, lying}, nullptr, &summary);
+
+    EXPECT_EQ(m_library.turnedDetectCalls, 9);
+    EXPECT_TRUE(m_library.detections.empty());
+    ASSERT_EQ(m_window.rows, (QStringList{"dik.jpg", "döndürülmüş.jpg", "yatık.jpg"}));
+    EXPECT_EQ(Entry(0).QuarterTurns, 0);
+    // The row is the file turned three quarters (a quarter to the left), as
+    // the turn command would leave it: its picture, its face, its thumbnail.
+    const core::TFaceRecord& row = Entry(1);
+    EXPECT_EQ(row.QuarterTurns, 3);
+    ASSERT_EQ(row.ScaledBitmap->size(), QSize(322, 476));
+    EXPECT_TRUE(Near(row.ScaledBitmap->pixelColor(5, 5), fixtures::QuadrantColour(1)));
+    EXPECT_TRUE(Near(row.ScaledBitmap->pixelColor(316, 470), fixtures::QuadrantColour(2)));
+    EXPECT_EQ(row.FacePosition.CenterX, 160);
+    EXPECT_EQ(row.FacePosition.FaceWidth, 90);
+    // Cut from the turned picture: the frame's corner lies in its green quarter.
+    EXPECT_TRUE(Near(row.Thumbnail->pixelColor(2, 2), fixtures::QuadrantColour(1)));
+    EXPECT_TRUE(
+        m_window.log.contains("döndürülmüş.jpg: Yüz ancak resim 90° sola döndürülünce "
+                              "bulundu; resim döndürülmüş olarak alındı."));
+    EXPECT_TRUE(m_window.log.contains("yok.jpg: Yüz Bulunamadı."));
+    // A face lying on its side that no turn finds upright stays as found.
+    EXPECT_EQ(Entry(2).QuarterTurns, 0);
+    EXPECT_EQ(Entry(2).FacePosition.CenterX, 300);
+    EXPECT_EQ(summary.TurnedNames(), QStringList{"döndürülmüş.jpg"});
+    EXPECT_EQ(summary.TakenInCount(), 3);
+    EXPECT_EQ(m_library.LiveImageCount(), 3);
+}
+
+TEST_F(IntakeTest, TurnedSearch_AFaceTheTurnedFileNoLongerShowsKeepsWhereTheTurnedCopyHadIt) {
+    const QString path = Picture("ters.jpg");
+    m_library.NoFace();
+    m_library.turnedDetections = {std::nullopt, Seen(200, 100, 60, 0.9)};
+    m_library.NoFace();  // the file read turned a half: the face fell under the threshold
+    core::EnrollPictures(m_pictures, {path});
+    ASSERT_EQ(Entries(), 1);
+    EXPECT_EQ(Entry(0).QuarterTurns, 2);
+    EXPECT_EQ(Entry(0).ScaledBitmap->size(), QSize(705, 476));
+    EXPECT_TRUE(Near(Entry(0).ScaledBitmap->pixelColor(5, 5), fixtures::QuadrantColour(3)));
+    EXPECT_EQ(Entry(0).FacePosition.CenterX, 200);
+    EXPECT_EQ(Entry(0).FacePosition.FaceWidth, 60);
+}
+
 TEST(RealPhotos, BatchTakesFacesInDropsTheRestAndLeaksNothing) {
     std::vector<fixtures::Photo> photos = fixtures::Photos();
     if (photos.empty()) GTEST_SKIP() << "no shared photos";
@@ -304,7 +376,7 @@ TEST(RealPhotos, BatchTakesFacesInDropsTheRestAndLeaksNothing) {
     PictureList pictures(library, window);
     core::EnrollPictures(pictures, paths);
 
-    EXPECT_EQ(window.rows, withFace);
+    EXPECT_EQ(window.rows, withFace) << window.log.join("\n").toStdString();
     EXPECT_TRUE(window.messages.isEmpty());
     for (const QString& name : withoutFace)
         EXPECT_TRUE(window.log.contains(name + ": Yüz Bulunamadı.")) << name.toStdString();

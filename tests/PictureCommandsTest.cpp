@@ -72,27 +72,25 @@ const std::vector<TFacePosition> kFiveRows = {Face(300, 200, 50), Face(20, 200, 
 
 }  // namespace
 
-TEST(FrameFitRule, MovesAFrameInsideAsADragWouldOnlyWhenItLeavesAndFits) {
+TEST(FrameFitRule, MovesAFrameInsideAsADragWouldAndShrinksOneLargerThanThePicture) {
     struct Case {
         TFacePosition face;
-        QPoint fittedAt;
+        QRect fitted;
     };
     const QSize picture(300, 200);
     const Case cases[] = {
-        {Face(100, 100, 50), {65, 60}},      // inside: stays
-        {Face(35, 40, 50), {0, 0}},          // touching the corner, inside: stays at 0
-        {Face(20, 100, 50), {1, 60}},        // past the left edge: the drag's limit of 1
-        {Face(100, 10, 50), {65, 1}},        // past the top
-        {Face(290, 190, 50), {230, 120}},    // past the bottom-right corner: flush with it
-        {Face(100, 90, 125), {12, 0}},       // exactly as tall as the picture: fits at 0
-        {Face(100, 90, 126), {12, -11}},     // one pixel taller: too large, stays
-        {Face(20, 100, 250), {-155, -100}},  // wider and taller: stays
+        {Face(100, 100, 50), {65, 60, 70, 80}},    // inside: stays
+        {Face(35, 40, 50), {0, 0, 70, 80}},        // touching the corner, inside: stays at 0
+        {Face(20, 100, 50), {1, 60, 70, 80}},      // past the left edge: the drag's limit of 1
+        {Face(100, 10, 50), {65, 1, 70, 80}},      // past the top
+        {Face(290, 190, 50), {230, 120, 70, 80}},  // past the bottom-right corner: flush with it
+        {Face(100, 90, 125), {12, 0, 176, 200}},   // exactly as tall as the picture: fits at 0
+        {Face(100, 90, 126), {12, 0, 176, 200}},   // one pixel taller: shrunk to fit
+        {Face(20, 100, 250), {1, 0, 176, 200}},    // wider and taller: shrunk, then moved in
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face.CenterX * 1000 + c.face.CenterY);
-        const QRect fitted = core::FrameFit::FittedFrame(c.face, picture);
-        EXPECT_EQ(fitted.topLeft(), c.fittedAt);
-        EXPECT_EQ(fitted.size(), core::FrameOfFace(c.face).size());
+        EXPECT_EQ(core::FrameFit::FittedFrame(c.face, picture), c.fitted);
     }
 }
 
@@ -131,27 +129,30 @@ TEST_F(PictureCommandsTest, WithNoRowMarkedTheSelectionStaysAndTheLogSaysSo) {
     EXPECT_EQ(m_window.log, QStringList(2, "Çerçevesi resmin dışına taşan resim yok."));
 }
 
-TEST_F(PictureCommandsTest, FitAll_MovesEveryFrameThatFitsRecutsOnlyThoseAndCounts) {
+TEST_F(PictureCommandsTest, FitAll_MovesOrShrinksEveryFrameThatLeavesRecutsOnlyThoseAndCounts) {
     TakeIn(kFiveRows);
     const QImage untouched = *Record(0).Thumbnail;
     m_window.selected = 1;
     core::FrameFit(m_pictures).FitAll();
 
-    const QRect left(1, 160, 70, 80), corner(635, 396, 70, 80);
+    const QRect left(1, 160, 70, 80), corner(635, 396, 70, 80), shrunk(91, 0, 418, 476);
     EXPECT_EQ(core::FrameOfFace(Record(1).FacePosition), left);
     EXPECT_EQ(core::FrameOfFace(Record(3).FacePosition), corner);
+    EXPECT_EQ(core::FrameOfFace(Record(4).FacePosition), shrunk);
     EXPECT_EQ(Record(1).FacePosition.FaceWidth, 50);
+    EXPECT_EQ(Record(4).FacePosition.FaceWidth, 298);
     EXPECT_EQ(core::FrameOfFace(Record(2).FacePosition), core::FrameOfFace(kFiveRows[2]));
-    EXPECT_EQ(core::FrameOfFace(Record(4).FacePosition), core::FrameOfFace(kFiveRows[4]));
-    EXPECT_EQ(m_library.copies, (std::vector<QRect>{left, corner}));
+    EXPECT_EQ(m_library.copies, (std::vector<QRect>{left, corner, shrunk}));
     EXPECT_EQ(*Record(0).Thumbnail, untouched);
-    EXPECT_EQ(Marked(), std::vector<int>{4});
-    // The thumbnail has lost its white band: its left column is the picture's red.
+    EXPECT_TRUE(Marked().empty());
+    // The thumbnails have lost their white band: the left column of one and
+    // the top row of the other are the picture's red.
     EXPECT_TRUE(Near(Record(1).Thumbnail->pixelColor(0, 10), fixtures::QuadrantColour(0)));
+    EXPECT_TRUE(Near(Record(4).Thumbnail->pixelColor(10, 0), fixtures::QuadrantColour(0)));
     EXPECT_EQ(m_window.frame, left);
     EXPECT_EQ(m_window.log,
-              QStringList{"2 çerçeve resmin içine kaydırıldı; 1 çerçeve resimden büyük, "
-                          "yerinde bırakıldı."});
+              QStringList{"2 çerçeve resmin içine kaydırıldı; 1 çerçeve resme sığacak kadar "
+                          "küçültüldü."});
 }
 
 TEST_F(PictureCommandsTest, FitSelected_ChangesOnlyThatRowAndLogsWhatItDid) {
@@ -163,12 +164,15 @@ TEST_F(PictureCommandsTest, FitSelected_ChangesOnlyThatRowAndLogsWhatItDid) {
     EXPECT_EQ(Marked(), (std::vector<int>{1, 4}));
     m_window.selected = 4;
     fit.FitSelected();
+    EXPECT_EQ(m_window.frame, QRect(91, 0, 418, 476));
+    EXPECT_EQ(Marked(), (std::vector<int>{1}));
     m_window.selected = 0;
     fit.FitSelected();
-    EXPECT_EQ(m_library.copies.size(), 1u);
-    EXPECT_EQ(m_window.log, (QStringList{"p3.jpg: Çerçeve resmin içine kaydırıldı.",
-                                         "p4.jpg: Çerçeve resimden büyük; yerinde bırakıldı.",
-                                         "p0.jpg: Çerçeve zaten resmin içinde."}));
+    EXPECT_EQ(m_library.copies.size(), 2u);
+    EXPECT_EQ(m_window.log,
+              (QStringList{"p3.jpg: Çerçeve resmin içine kaydırıldı.",
+                           "p4.jpg: Çerçeve resimden büyüktü; resme sığacak kadar küçültüldü.",
+                           "p0.jpg: Çerçeve zaten resmin içinde."}));
 }
 
 TEST(FaceTurnedWithPicture, FollowsThePictureAndItsNewScale) {

@@ -123,24 +123,24 @@ TEST_F(PictureCommandsWindowTest, FitFrame_MovesTheSelectedFrameInsideAndItsSign
     EXPECT_NE(after.pixelColor(2, 10), QColor(Qt::white));
     EXPECT_EQ(RowsWithSign(), (std::vector<int>{3, 4}));
     EXPECT_EQ(LastLog(), "p1.jpg: Çerçeve resmin içine kaydırıldı.");
-    // A frame too large to fit stays where it was, and keeps its sign.
+    // A frame too large to fit is shrunk to the largest that fits, and loses its sign.
     SelectAsUser(4);
-    const QRect large = m_form.PaintBox1()->Bounds();
     Trigger("FitFrame");
-    EXPECT_EQ(m_form.PaintBox1()->Bounds(), large);
-    EXPECT_EQ(RowsWithSign(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(m_form.PaintBox1()->Bounds(), QRect(91, 0, 418, 476));
+    EXPECT_EQ(RowsWithSign(), std::vector<int>{3});
+    EXPECT_EQ(LastLog(), "p4.jpg: Çerçeve resimden büyüktü; resme sığacak kadar küçültüldü.");
 }
 
-TEST_F(PictureCommandsWindowTest, FitAllFrames_EverySignGoesButTheTooLargeOnes) {
+TEST_F(PictureCommandsWindowTest, FitAllFrames_EverySignGoes) {
     TakeInFiveRows();
     SelectAsUser(3);
     const QImage inside = *m_form.Pictures().FaceRecords()[0].Thumbnail;
     Trigger("FitAllFrames");
-    EXPECT_EQ(RowsWithSign(), std::vector<int>{4});
+    EXPECT_TRUE(RowsWithSign().empty());
     EXPECT_EQ(m_form.PaintBox1()->Bounds(), QRect(635, 396, 70, 80));
     EXPECT_EQ(*m_form.Pictures().FaceRecords()[0].Thumbnail, inside);
     EXPECT_EQ(LastLog(),
-              "2 çerçeve resmin içine kaydırıldı; 1 çerçeve resimden büyük, yerinde bırakıldı.");
+              "2 çerçeve resmin içine kaydırıldı; 1 çerçeve resme sığacak kadar küçültüldü.");
 }
 
 namespace {
@@ -161,9 +161,10 @@ double MeanDifference(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-// A portrait stored on its side without EXIF, turned back by the command the
-// user would choose, comes out as the same portrait stored upright: its face
-// found upright, its frame and thumbnail those of the upright file.
+// A portrait stored on its side without EXIF, turned away and back by the
+// commands the user would choose, comes out as the same portrait stored
+// upright: its face found upright, its frame and thumbnail those of the
+// upright file.
 TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
     const QImage portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/fr_obama.jpg");
     if (portrait.isNull()) GTEST_SKIP() << "no shared portrait fr_obama.jpg";
@@ -180,8 +181,10 @@ TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
         const char* file;
         int storedTurn;  // degrees clockwise the pixels were stored turned
         const char* command;
+        const char* away;
     };
-    const Case cases[] = {{"yan-sag.jpg", 90, "TurnLeft"}, {"yan-sol.jpg", -90, "TurnRight"}};
+    const Case cases[] = {{"yan-sag.jpg", 90, "TurnLeft", "TurnRight"},
+                          {"yan-sol.jpg", -90, "TurnRight", "TurnLeft"}};
     QStringList paths{dir.filePath("dik.jpg")};
     ASSERT_TRUE(fixtures::WriteFile(paths[0], fixtures::MakeJpeg(portrait)));
     for (const Case& c : cases) {
@@ -193,8 +196,6 @@ TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
     form.Action("EnrollPictures1")->trigger();
     QDir::setCurrent(previous);
     const auto& records = form.Pictures().FaceRecords();
-    // Found even on its side (as on the photos that came in sideways), or the
-    // row would not be there to turn.
     ASSERT_EQ(records.size(), 3u) << form.LogMemo()->toPlainText().toStdString();
     const core::TFaceRecord& upright = records[0];
 
@@ -202,8 +203,12 @@ TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
         const Case& c = cases[i - 1];
         SCOPED_TRACE(c.file);
         const QByteArray stored = fixtures::ReadFile(paths[i]);
-        EXPECT_GT(MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 20);
+        // Its face lay on its side, so it came in turned back already.
+        EXPECT_LT(MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 12);
+        // Turned away by one command, then back by the other.
         form.lbFaceList()->setCurrentRow(i);
+        form.Action(c.away)->trigger();
+        EXPECT_GT(MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 20);
         form.Action(c.command)->trigger();
         const core::TFaceRecord& turned = records[i];
         EXPECT_EQ(turned.ScaledBitmap->size(), upright.ScaledBitmap->size());

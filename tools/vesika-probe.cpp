@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
             t.scale = prepared->scaleMs;
             t.detect = prepared->detectMs;
         }
+        // A photo found turned shows its picture turned, whichever way it was prepared.
+        if (taken && pictures.FaceRecords().back().ScaledBitmap)
+            t.scaled = pictures.FaceRecords().back().ScaledBitmap->size();
         // Sizes the intake itself read and made; 0 where it never got that far.
         const int srcW = std::max(0, t.source.width()), srcH = std::max(0, t.source.height());
         const int viewW = std::max(0, t.scaled.width()), viewH = std::max(0, t.scaled.height());

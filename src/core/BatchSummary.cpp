@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "FrameFit.h"
+
 namespace core {
 namespace {
 
@@ -20,6 +22,15 @@ QStringList BatchSummary::Parts(int maxNames) const {
         parts << QStringLiteral("%1 resimde yüz bulunamadı (%2)")
                      .arg(m_noFace.size())
                      .arg(Names(m_noFace, maxNames));
+    if (!m_turned.isEmpty())
+        parts << QStringLiteral("%1 resim döndürülerek alındı (%2)")
+                     .arg(m_turned.size())
+                     .arg(Names(m_turned, maxNames));
+    if (m_framesLeaving > 0)
+        parts << QStringLiteral("%1 çerçeve resmin dışına taşıyor; hepsini sığdırmak için: %2 (%3)")
+                     .arg(m_framesLeaving)
+                     .arg(QString::fromUtf8(kFitAllFramesText))
+                     .arg(QLatin1String(kFitAllFramesKey));
     if (!m_notLoaded.isEmpty())
         parts << QStringLiteral("%1 dosya yüklenemedi (%2)")
                      .arg(m_notLoaded.size())

@@ -13,6 +13,8 @@ class BatchSummary {
 public:
     void TakenIn() { ++m_takenIn; }
     void NoFace(const QString& name) { m_noFace << name; }
+    // A photo whose face was found only with the photo turned.
+    void Turned(const QString& name) { m_turned << name; }
     void NotLoaded(const QString& name) { m_notLoaded << name; }
     // Thumbnails this program wrote earlier, and files already in the list.
     void Skipped(int ownThumbnails, int alreadyInList) {
@@ -20,9 +22,13 @@ public:
         m_alreadyInList = alreadyInList;
     }
     void Stopped(int notReached) { m_notReached = notReached; }
+    // Rows of the batch whose frame reaches past their picture at its end.
+    void FramesLeaving(int rows) { m_framesLeaving = rows; }
 
     int TakenInCount() const { return m_takenIn; }
     const QStringList& NoFaceNames() const { return m_noFace; }
+    const QStringList& TurnedNames() const { return m_turned; }
+    int FramesLeavingCount() const { return m_framesLeaving; }
     const QStringList& NotLoadedNames() const { return m_notLoaded; }
     int OwnThumbnailsSkipped() const { return m_ownThumbnails; }
     int AlreadyInListSkipped() const { return m_alreadyInList; }
@@ -38,10 +44,12 @@ private:
 
     int m_takenIn = 0;
     QStringList m_noFace;
+    QStringList m_turned;
     QStringList m_notLoaded;
     int m_ownThumbnails = 0;
     int m_alreadyInList = 0;
     int m_notReached = 0;
+    int m_framesLeaving = 0;
 };
 
 }  // namespace core

@@ -7,10 +7,7 @@ namespace core {
 FrameFit::FrameFit(PictureList& pictures) : m_pictures(pictures) {}
 
 QRect FrameFit::FittedFrame(const facelib::TFacePosition& face, QSize picture) {
-    const QRect frame = FrameOfFace(face);
-    if (!FrameLeavesPicture(face, picture)) return frame;
-    if (frame.width() > picture.width() || frame.height() > picture.height()) return frame;
-    return QRect(LimitDraggedFrame(frame.topLeft(), frame.size(), picture), frame.size());
+    return FrameOfFace(FaceFittedInside(face, picture));
 }
 
 FrameFit::Outcome FrameFit::Fit(int entry) {
@@ -19,13 +16,13 @@ FrameFit::Outcome FrameFit::Fit(int entry) {
     if (!record.Thumbnail || !record.ScaledBitmap) return Outcome::Inside;
     const QSize picture = record.ScaledBitmap->size();
     if (!FrameLeavesPicture(record.FacePosition, picture)) return Outcome::Inside;
-    const QRect fitted = FittedFrame(record.FacePosition, picture);
-    if (fitted == FrameOfFace(record.FacePosition)) return Outcome::TooLarge;
-    const QPoint centre = CentreOfFrame(record.FacePosition.FaceWidth, fitted.left(), fitted.top());
-    record.FacePosition.CenterX = centre.x();
-    record.FacePosition.CenterY = centre.y();
-    m_pictures.MakeThumbnail(entry, fitted);
-    return Outcome::Moved;
+    const facelib::TFacePosition fitted = FaceFittedInside(record.FacePosition, picture);
+    // Only a picture too small for any frame (a line of pixels) keeps it.
+    if (FrameLeavesPicture(fitted, picture)) return Outcome::Unfit;
+    const bool shrunk = fitted.FaceWidth != record.FacePosition.FaceWidth;
+    record.FacePosition = fitted;
+    m_pictures.MakeThumbnail(entry, FrameOfFace(fitted));
+    return shrunk ? Outcome::Shrunk : Outcome::Moved;
 }
 
 void FrameFit::FitSelected() {
@@ -39,9 +36,15 @@ void FrameFit::FitSelected() {
                                           QStringLiteral(": Çerçeve resmin içine kaydırıldı."));
             ShowChanges();
             break;
-        case Outcome::TooLarge:
+        case Outcome::Shrunk:
             m_pictures.Window().AppendLog(
-                name + QStringLiteral(": Çerçeve resimden büyük; yerinde bırakıldı."));
+                name +
+                QStringLiteral(": Çerçeve resimden büyüktü; resme sığacak kadar küçültüldü."));
+            ShowChanges();
+            break;
+        case Outcome::Unfit:
+            m_pictures.Window().AppendLog(
+                name + QStringLiteral(": Resim hiçbir çerçevenin sığamayacağı kadar küçük."));
             break;
         case Outcome::Inside:
             m_pictures.Window().AppendLog(name + QStringLiteral(": Çerçeve zaten resmin içinde."));
@@ -51,25 +54,32 @@ void FrameFit::FitSelected() {
 
 void FrameFit::FitAll() {
     int moved = 0;
-    int tooLarge = 0;
+    int shrunk = 0;
+    int unfit = 0;
     for (int entry = 0; entry < static_cast<int>(m_pictures.FaceRecords().size()); ++entry) {
         switch (Fit(entry)) {
             case Outcome::Moved:
                 ++moved;
                 break;
-            case Outcome::TooLarge:
-                ++tooLarge;
+            case Outcome::Shrunk:
+                ++shrunk;
+                break;
+            case Outcome::Unfit:
+                ++unfit;
                 break;
             case Outcome::Inside:
                 break;
         }
     }
-    m_pictures.Window().AppendLog(
-        QStringLiteral("%1 çerçeve resmin içine kaydırıldı; %2 çerçeve resimden büyük, "
-                       "yerinde bırakıldı.")
-            .arg(moved)
-            .arg(tooLarge));
-    if (moved > 0) ShowChanges();
+    QString line = QStringLiteral(
+                       "%1 çerçeve resmin içine kaydırıldı; %2 çerçeve resme sığacak "
+                       "kadar küçültüldü.")
+                       .arg(moved)
+                       .arg(shrunk);
+    if (unfit > 0)
+        line += QStringLiteral(" %1 resim hiçbir çerçevenin sığamayacağı kadar küçük.").arg(unfit);
+    m_pictures.Window().AppendLog(line);
+    if (moved + shrunk > 0) ShowChanges();
 }
 
 // The selected row's frame stands where its face now puts it.

@@ -52,6 +52,28 @@ QPoint LimitDraggedFrame(QPoint topLeft, QSize frame, QSize view) {
     return QPoint(left, top);
 }
 
+facelib::TFacePosition FaceFittedInside(const facelib::TFacePosition& face, QSize picture) {
+    if (!FrameLeavesPicture(face, picture)) return face;
+    facelib::TFacePosition fitted = face;
+    auto fits = [&](int width) {
+        fitted.FaceWidth = width;
+        const QSize frame = FrameOfFace(fitted).size();
+        return frame.width() <= picture.width() && frame.height() <= picture.height();
+    };
+    // The frame is 1.4 by 1.6 face widths, so no width past these can fit;
+    // rounding may take a step or two off them.
+    int width = std::min<long long>(
+        face.FaceWidth, std::min(picture.width() * 10LL / 14, picture.height() * 10LL / 16) + 1);
+    while (width > 0 && !fits(width)) --width;
+    if (width <= 0) return face;
+    const QRect frame = FrameOfFace(fitted);
+    const QPoint at = LimitDraggedFrame(frame.topLeft(), frame.size(), picture);
+    const QPoint centre = CentreOfFrame(width, at.x(), at.y());
+    fitted.CenterX = centre.x();
+    fitted.CenterY = centre.y();
+    return fitted;
+}
+
 QSize DisplaySize(QSize picture, QSize view) {
     int w = picture.width();
     int h = picture.height();

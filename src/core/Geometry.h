@@ -29,6 +29,12 @@ bool FrameLeavesPicture(const facelib::TFacePosition& face, QSize picture);
 // The face centre from which FrameOfFace gives back a frame at (left, top).
 QPoint CentreOfFrame(int faceWidth, int left, int top);
 
+// The face whose frame lies inside a picture of this size, the frame moved
+// as a drag would; a frame larger than the picture is first shrunk to the
+// largest one FrameOfFace gives that fits, around the same centre. A picture
+// too small for any frame leaves the face as it is.
+facelib::TFacePosition FaceFittedInside(const facelib::TFacePosition& face, QSize picture);
+
 // Step by which shrink and grow change the face width.
 int AdjustmentStep(int faceWidth);
 

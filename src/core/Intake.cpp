@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "Geometry.h"
+#include "MarkedRows.h"
 #include "PictureSteps.h"
+#include "TurnedSearch.h"
 
 namespace core {
 namespace {
@@ -32,13 +34,32 @@ void RemoveFailed(PictureList& pictures, int n, bool rowAdded) {
     pictures.RefreshSelection();
 }
 
-enum class Outcome { TakenIn, NoFace, NotLoaded, OutOfMemory };
+enum class Outcome { TakenIn, TakenInTurned, NoFace, NotLoaded, OutOfMemory };
+
+// The row as the turn commands leave it: the turned picture (the search has
+// put it in place of the one searched first), the turns for a later turn
+// command, a log line.
+void TakeTurned(PictureList& pictures, int n, int turns) {
+    TFaceRecord& record = pictures.FaceRecords()[n];
+    QImage bitmap;
+    pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
+    record.ScaledBitmap = std::move(bitmap);
+    record.QuarterTurns = turns;
+    const QString how = turns == 1   ? QStringLiteral("90° sağa")
+                        : turns == 2 ? QStringLiteral("180°")
+                                     : QStringLiteral("90° sola");
+    pictures.Window().AppendLog(FileNameOfPath(record.SourcePath) +
+                                QStringLiteral(": Yüz ancak resim %1 döndürülünce bulundu; resim "
+                                               "döndürülmüş olarak alındı.")
+                                    .arg(how));
+}
 
 // Where a picture's scaled copy and face come from: the file, read and
 // searched right here, or what a worker prepared.
 using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
-using DetectStep =
-    std::function<facelib::Status(facelib::ImageHandle scaled, facelib::TFacePosition* face)>;
+// The search may replace the scaled picture with the file turned, saying how.
+using DetectStep = std::function<facelib::Status(facelib::ImageHandle* scaled,
+                                                 facelib::TFacePosition* face, int* quarterTurns)>;
 
 Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
                       const ScaleStep& scale, const DetectStep& detect, bool* added) {
@@ -80,7 +101,9 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     }
     window.ProcessPendingEvents();
 
-    const facelib::Status detected = detect(records[n].ScaledImage, &records[n].FacePosition);
+    int turns = 0;
+    const facelib::Status detected =
+        detect(&records[n].ScaledImage, &records[n].FacePosition, &turns);
     if (detected == facelib::kOutOfMemory) return refuse(detected, true);
     if (detected != facelib::kOk) {
         if (batchSize > 1)
@@ -90,6 +113,8 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
         RemoveFailed(pictures, n, true);
         return Outcome::NoFace;
     }
+
+    if (turns != 0) TakeTurned(pictures, n, turns);
 
     // The user may have chosen this very row while it was searched.
     const bool shown = following() || window.SelectedRow() == n;
@@ -101,7 +126,7 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     window.RepaintFaceList();
     window.AppendLog(QStringLiteral("Dosya: ") + name + QStringLiteral(" Tarandı"));
     if (shown) window.ShowFrame();
-    return Outcome::TakenIn;
+    return turns != 0 ? Outcome::TakenInTurned : Outcome::TakenIn;
 }
 
 // Memory that runs out anywhere in a file's intake, in the face library or in
@@ -129,8 +154,9 @@ Outcome TakeInFresh(PictureList& pictures, const QString& path, int batchSize) {
         [&](facelib::ImageHandle* scaled) {
             return LoadScaled(library, path, window.PictureViewSize(), scaled);
         },
-        [&](facelib::ImageHandle scaled, facelib::TFacePosition* face) {
-            return FindFace(library, pictures.DetectionThreshold(), scaled, face);
+        [&](facelib::ImageHandle* scaled, facelib::TFacePosition* face, int* turns) {
+            return TurnedSearch(library, pictures.DetectionThreshold())
+                .Find(path, window.PictureViewSize(), scaled, face, turns);
         });
 }
 
@@ -147,11 +173,30 @@ Outcome TakeInPrepared(PictureList& pictures, const QString& path, int batchSize
             if (prepared.scaled != facelib::kOk) return prepared.scaled;
             return pictures.Library().LoadImageFromBitmap(scaled, prepared.picture);
         },
-        [&](facelib::ImageHandle, facelib::TFacePosition* face) {
+        [&](facelib::ImageHandle* scaled, facelib::TFacePosition* face, int* turns) {
             if (prepared.detectError) std::rethrow_exception(prepared.detectError);
+            if (prepared.turns != 0) {
+                facelib::FaceLibrary& library = pictures.Library();
+                facelib::ImageHandle turned = 0;
+                const facelib::Status status =
+                    library.LoadImageFromBitmap(&turned, prepared.turnedPicture);
+                if (status != facelib::kOk) return status;
+                library.FreeImage(*scaled);
+                *scaled = turned;
+                *turns = prepared.turns;
+            }
             *face = prepared.face;
             return prepared.detected;
         });
+}
+
+// The batch's rows, from entry first on, whose frame reaches past their picture.
+int MarkedSince(PictureList& pictures, int first) {
+    const auto& records = pictures.FaceRecords();
+    int marked = 0;
+    for (int i = first; i < static_cast<int>(records.size()); ++i)
+        if (MarkedRows::IsMarked(records[i])) ++marked;
+    return marked;
 }
 
 }  // namespace
@@ -169,6 +214,7 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
                     BatchSummary* summary) {
     WindowPort& window = pictures.Window();
     const int batchSize = static_cast<int>(paths.size());
+    const int first = static_cast<int>(pictures.FaceRecords().size());
     BatchSummary unused;
     BatchSummary& outcomes = summary ? *summary : unused;
     // A batch started from within another one's events goes without workers:
@@ -200,6 +246,9 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
         }
         const QString name = FileNameOfPath(paths[i]);
         switch (outcome) {
+            case Outcome::TakenInTurned:
+                outcomes.Turned(name);
+                [[fallthrough]];
             case Outcome::TakenIn:
                 outcomes.TakenIn();
                 break;
@@ -213,9 +262,13 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
         }
         window.ProcessPendingEvents();
         window.SetWindowEnabled(true);
-        if (outcome == Outcome::OutOfMemory) return window.ShowBatchProgress(0, 0);
+        if (outcome == Outcome::OutOfMemory) {
+            outcomes.FramesLeaving(MarkedSince(pictures, first));
+            return window.ShowBatchProgress(0, 0);
+        }
     }
     if (i < batchSize) outcomes.Stopped(batchSize - i);
+    outcomes.FramesLeaving(MarkedSince(pictures, first));
     window.ShowBatchProgress(0, 0);
 }
 

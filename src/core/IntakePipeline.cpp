@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "PictureSteps.h"
+#include "TurnedSearch.h"
 
 namespace core {
 namespace {
@@ -30,15 +31,17 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
     }
     prepared.scaleMs = MsSince(start);
     if (prepared.scaled == facelib::kOk) {
+        // The bitmaps keep the pixels after the images are given back.
+        library.SaveImageToBitmap(scaled, &prepared.picture);
         start = Clock::now();
         try {
-            prepared.detected = FindFace(library, threshold, scaled, &prepared.face);
+            prepared.detected = TurnedSearch(library, threshold)
+                                    .Find(path, view, &scaled, &prepared.face, &prepared.turns);
         } catch (...) {
             prepared.detectError = std::current_exception();
         }
         prepared.detectMs = MsSince(start);
-        // The bitmap keeps the pixels after the image is given back.
-        library.SaveImageToBitmap(scaled, &prepared.picture);
+        if (prepared.turns != 0) library.SaveImageToBitmap(scaled, &prepared.turnedPicture);
     }
     if (scaled != 0) library.FreeImage(scaled);
     return prepared;

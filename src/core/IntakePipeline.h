@@ -27,6 +27,10 @@ struct PreparedPicture {
     QImage picture;                             // the scaled pixels when scaled is kOk
     facelib::Status detected = facelib::kNoFace;
     facelib::TFacePosition face;
+    // Quarter turns clockwise the face was found at, and the picture so turned;
+    // picture stays the one searched first, as the intake shows it first.
+    int turns = 0;
+    QImage turnedPicture;
     // What either step threw, to be thrown again at the file's turn.
     std::exception_ptr scaleError, detectError;
     // The worker's time on loading and scaling, and on detection; for tools.

@@ -190,6 +190,7 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
             (e1 + e2) * 0.5 + towardsChin * (m_model.centreShiftPerEyeDistance * eyeDistance);
         found.face.width = m_model.widthPerEyeDistance * eyeDistance;
         found.face.angle = std::atan2(eyeLine.y, eyeLine.x) * 180.0 / CV_PI;
+        found.face.score = c.score;
         const cv::Point2d corner = toPixels(c.box[0] - c.box[2] / 2, c.box[1] - c.box[3] / 2);
         found.box = cv::Rect2d(corner.x, corner.y, c.box[2] * inputSize / scale,
                                c.box[3] * inputSize / scale);

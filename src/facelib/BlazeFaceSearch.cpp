@@ -45,6 +45,7 @@ std::optional<FoundFace> BlazeFaceSearch::Find(const cv::Mat& bgr, double minSco
             step.model->Detect(bgr, step.look, step.minScore, seen, kReportFloor);
         if (face && !found) {
             found = face;
+            found->longRange = step.model == &m_longRange;
             if (report) report->decidingLook = static_cast<int>(report->looks.size()) - 1;
         }
     }

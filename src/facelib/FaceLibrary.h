@@ -28,6 +28,10 @@ struct TFacePosition {
     std::int32_t CenterY = 0;
     std::int32_t FaceWidth = 0;
     double Angle = 0.0;  // roll of the eye line, degrees, clockwise in image coordinates
+    double Score = 0.0;  // how sure the detector is, 0 to 1; 0 when it cannot say
+    // Found only by the model for small faces far off, which also takes
+    // turned pictures for faces.
+    bool LongRange = false;
 };
 
 // The image and face operations the program calls, in the order and with the

@@ -414,6 +414,8 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
     position->CenterY = static_cast<std::int32_t>(std::lround(face->center.y / scale));
     position->FaceWidth = static_cast<std::int32_t>(std::lround(face->width / scale));
     position->Angle = face->angle;
+    position->Score = face->score;
+    position->LongRange = face->longRange;
     if (position->FaceWidth <= 0) return kNoFace;
     return kOk;
 } catch (const std::exception&) {

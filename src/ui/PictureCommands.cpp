@@ -19,12 +19,14 @@ PictureCommands::PictureCommands(core::PictureList& pictures, QWidget* window)
         QStringLiteral("Çerçevesi resmin dışına taşan sonraki resmi seç (F3)"),
         QKeySequence(Qt::Key_F3), &PictureCommands::NextMarkedRow);
     Add("FitFrame", "frame-fit", QStringLiteral("Çerçeveyi Resme Sığdır"),
-        QStringLiteral("Seçili resmin çerçevesini, boyu değişmeden resmin içine kaydır (Ctrl+I)"),
+        QStringLiteral("Seçili resmin çerçevesini resmin içine kaydır; resimden büyükse sığacak "
+                       "kadar küçült (Ctrl+I)"),
         QKeySequence(Qt::CTRL | Qt::Key_I), &PictureCommands::FitFrame);
-    Add("FitAllFrames", "frame-fit-all", QStringLiteral("Tüm Çerçeveleri Resimlere Sığdır"),
-        QStringLiteral("Resmin dışına taşan her çerçeveyi, boyu değişmeden resmin içine kaydır "
-                       "(Ctrl+Shift+I)"),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), &PictureCommands::FitAllFrames);
+    Add("FitAllFrames", "frame-fit-all", QString::fromUtf8(core::kFitAllFramesText),
+        QStringLiteral("Resmin dışına taşan her çerçeveyi resmin içine kaydır; resimden büyük "
+                       "olanı sığacak kadar küçült (%1)")
+            .arg(QLatin1String(core::kFitAllFramesKey)),
+        QKeySequence(QLatin1String(core::kFitAllFramesKey)), &PictureCommands::FitAllFrames);
     Add("TurnLeft", "turn-left", QStringLiteral("Sola Döndür"),
         QStringLiteral("Seçili resmi 90° sola döndür ve yüzü yeniden ara (Ctrl+L)"),
         QKeySequence(Qt::CTRL | Qt::Key_L), &PictureCommands::TurnLeft);
