@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
@@ -186,7 +187,7 @@ TEST_F(BatchWindowTest, Summary_CountsAndNamesInOneLogLineAndANoteOverTheLog) {
     EXPECT_FALSE(note->isVisible());
 }
 
-TEST_F(BatchWindowTest, Save_TakesTheNoteAwaySoItsReportInTheLogIsSeen) {
+TEST_F(BatchWindowTest, Save_TheNoteAndTheLogEndWithTheTotal_AFailedSaveHidesTheNote) {
     m_library.Face(300, 200, 100);
     m_library.Face(300, 200, 100);
     m_dialogs.choices << Class({"a.jpg", "b.jpg"});
@@ -194,8 +195,19 @@ TEST_F(BatchWindowTest, Save_TakesTheNoteAwaySoItsReportInTheLogIsSeen) {
     ASSERT_TRUE(m_form.Note()->isVisible());
     Trigger("KkResimleriKaydet1");
     EXPECT_TRUE(QFile::exists(m_dir.filePath("(r)b.jpg")));
+    const QString total =
+        "2 küçük resim kaydedildi: " + QDir::toNativeSeparators(QDir(m_dir.path()).path());
+    EXPECT_EQ(LogLines(m_form).mid(LogLines(m_form).size() - 3),
+              QStringList({"(r)a.jpg Kaydedildi...", "(r)b.jpg Kaydedildi...", total}));
+    EXPECT_TRUE(m_form.Note()->isVisible());
+    EXPECT_EQ(m_form.Note()->Text(), total);
+
+    // A save that writes nothing gives no total, and leaves no note over its report.
+    ASSERT_TRUE(QFile::remove(m_dir.filePath("(r)b.jpg")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("(r)b.jpg"));
+    Trigger("KkResimleriKaydet1");
     EXPECT_FALSE(m_form.Note()->isVisible());
-    EXPECT_TRUE(LogLines(m_form).last().startsWith("(r)b.jpg Kaydedildi"));
+    EXPECT_EQ(LogLines(m_form).filter("küçük resim kaydedildi").size(), 1);
 }
 
 TEST_F(BatchWindowTest, OwnThumbnailsSkipped_OneLogLineWithTheirCount) {

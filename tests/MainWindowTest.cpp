@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
@@ -120,8 +121,10 @@ TEST_F(MainWindowTest, StartUp_OneLogLineOnlyTheAlwaysOnCommandsAndTheLayout) {
     for (const char* b : {"ToolButton2", "ToolButton1", "ToolButton3", "ToolButton9",
                           "ToolButton11", "ToolButton13", "ToolButton8"})
         hints << m_form.Action(b)->toolTip();
-    EXPECT_EQ(hints, QStringList({"Resim dosyalarını aç", "Küçük resimleri kaydet", "Temizle", "",
-                                  "", "", "Programı Kapat"}));
+    EXPECT_EQ(hints, QStringList({"Resim dosyalarını aç (Ctrl+O)",
+                                  "Küçük resimleri kaydet (Ctrl+S)", "Temizle (Ctrl+Shift+Del)",
+                                  "Çerçeveyi küçült (Ctrl+-)", "Çerçeveyi büyüt (Ctrl++)",
+                                  "Yardım sayfasını aç (F1)", "Programı Kapat (Ctrl+Q)"}));
 }
 
 TEST_F(MainWindowTest, PictureViewWidthFollowsTheWindowItsHeightStays476) {
@@ -163,8 +166,9 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
     EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
     EXPECT_TRUE(m_form.PaintBox1()->isVisible());
     EXPECT_EQ(m_form.imgSource()->Picture().size(), QSize(705, 476));
-    // Every command: the twelve of the Dosya menu and toolbar, and the six of the Resim menu.
-    EXPECT_EQ(EnabledActions().size(), 18);
+    // Every command: the twelve of the Dosya menu and toolbar, the six of the Resim menu and
+    // the two of the Liste menu.
+    EXPECT_EQ(EnabledActions().size(), 20);
     EXPECT_TRUE(m_form.centralWidget()->isEnabled());
     EXPECT_EQ(QDir::currentPath(), QFileInfo(a).absolutePath());
 
@@ -174,7 +178,10 @@ TEST_F(MainWindowTest, TypicalRun_ThroughTheRealWindow) {
     EXPECT_EQ(m_form.PaintBox1()->geometry(), QRect(230, 120, 140, 160));
 
     Trigger("KkResimleriKaydet1");
-    EXPECT_EQ(LogLines(m_form).last(), "(r)a.jpg Kaydedildi...");
+    EXPECT_EQ(LogLines(m_form).mid(LogLines(m_form).size() - 2),
+              QStringList({"(r)a.jpg Kaydedildi...",
+                           "1 küçük resim kaydedildi: " +
+                               QDir::toNativeSeparators(m_dir.filePath("Sınıf 5-Ç"))}));
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("Sınıf 5-Ç/(r)a.jpg")));
 
     // The next open dialog starts with the first file of this choice.
@@ -556,7 +563,7 @@ TEST_F(MainWindowTest, ShortcutsCtrlOAndCtrlS_OnTheMenuItems) {
     EXPECT_EQ(m_dialogs.preselected.size(), 1);
     ASSERT_EQ(m_form.lbFaceList()->count(), 1);
     QTest::keyClick(&m_form, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(LogLines(m_form).last(), "(r)a.jpg Kaydedildi...");
+    EXPECT_TRUE(LogLines(m_form).contains("(r)a.jpg Kaydedildi..."));
 }
 
 // The real box, answered from the keyboard once it is up.
@@ -1031,4 +1038,36 @@ TEST(WindowWithWorkers, CloseConfirmedDuringABatch_TheBatchStopsThenTheWindowAnd
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(library.LiveImageCount(), 0);
+}
+
+TEST_F(MainWindowTest, OpenDialog_OpensWideEnoughThatEveryColumnReadsWhole) {
+    SKIP_ON_WINDOWS("Windows shows its own open dialog, which sizes its columns itself");
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("Sınıf 5-Ç"));
+    ASSERT_TRUE(fixtures::WriteFile(m_dir.filePath("Ayşe Yılmaz 12.jpg"), QByteArray(51500, 'x')));
+    std::unique_ptr<QFileDialog> dialog(ui::MakePictureDialog(nullptr, QString()));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setDirectory(m_dir.path());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* tree = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(tree);
+    QAbstractItemModel* model = tree->model();
+    (void)QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) == 2; });
+    ASSERT_EQ(model->rowCount(tree->rootIndex()), 2);
+    QTest::qWait(50);
+    // Fits a 1366 × 768 screen, and shows every column without scrolling.
+    EXPECT_LE(dialog->width(), 1366);
+    EXPECT_LE(dialog->height(), 768 - 70);
+    EXPECT_LE(tree->header()->length(), tree->viewport()->width());
+    const QFontMetrics metrics(tree->font());
+    for (int r = 0; r < 2; ++r)
+        for (int column = 0; column < 4; ++column) {
+            const QString text = model->index(r, column, tree->rootIndex()).data().toString();
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_GT(tree->header()->sectionSize(column), metrics.horizontalAdvance(text) + 8);
+        }
+    QLocale::setDefault(previous);
 }

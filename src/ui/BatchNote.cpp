@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "KeyHint.h"
+
 namespace ui {
 
 BatchNote::BatchNote(QWidget* parent)
@@ -20,8 +22,9 @@ BatchNote::BatchNote(QWidget* parent)
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_close->setObjectName("BatchNoteClose");
-    m_close->setText(QStringLiteral("Kapat"));
-    m_close->setToolTip(QStringLiteral("Özeti kapat; aynı bilgi günlükte de yazılı"));
+    m_close->setText(QStringLiteral("&Kapat"));
+    m_close->setToolTip(KeyHint::Of(QStringLiteral("Özeti kapat; aynı bilgi günlükte de yazılı"),
+                                    m_close->shortcut()));
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 4, 4);

@@ -7,14 +7,18 @@
 
 #include "CropFrame.h"
 #include "FaceList.h"
+#include "KeyHint.h"
 
 namespace ui {
 
 BatchRun::BatchRun(FaceList& list, CropFrame& frame, QWidget* window)
     : QObject(window), m_stopButton(new QPushButton(QStringLiteral("İptal"), window)) {
     m_stopButton->setObjectName("BatchStop");
+    // Shown only while a batch runs, so its key is free the rest of the time.
+    m_stopButton->setShortcut(QKeySequence(Qt::Key_Escape));
     m_stopButton->setToolTip(
-        QStringLiteral("Resim almayı bu resimden sonra durdur; alınmış resimler kalır"));
+        KeyHint::Of(QStringLiteral("Resim almayı bu resimden sonra durdur; alınmış resimler kalır"),
+                    m_stopButton->shortcut()));
     m_stopButton->hide();
     connect(m_stopButton, &QPushButton::clicked, this, &BatchRun::RequestStop);
     connect(&list, &FaceList::userSelected, this, &BatchRun::UserTookRow);

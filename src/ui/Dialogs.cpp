@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Desktop.h"
+#include "FileColumnWidths.h"
 #include "StartFolder.h"
 #include "TurkishFileColumns.h"
 
@@ -39,6 +40,7 @@ QFileDialog* MakePictureDialog(QWidget* parent, const QString& preselected) {
         QStringLiteral("Resim Dosyaları (%1)").arg(PictureFilePatterns().join(' ')));
     dialog->setSizeGripEnabled(true);
     dialog->setProxyModel(new TurkishFileColumns(dialog));
+    new FileColumnWidths(dialog);
     // Later dialogs open where the pictures last chosen are.
     if (preselected.isEmpty())
         dialog->setDirectory(StartFolder::Choose(StartFolder::OfThisRun()));

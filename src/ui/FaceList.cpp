@@ -77,6 +77,11 @@ void FaceList::ClearFromProgram() {
     m_programSelecting = false;
 }
 
+void FaceList::RepaintRows() {
+    viewport()->update();
+    emit rowsRepainted();
+}
+
 void FaceList::keyboardSearch(const QString& text) {
     if (text.isEmpty()) return;
     if (!m_sinceLastKey.isValid() || m_sinceLastKey.elapsed() >= kSearchPauseMs) m_prefix.clear();

@@ -29,10 +29,14 @@ public:
     void SelectFromProgram(int row);
     void RemoveRowFromProgram(int row);
     void ClearFromProgram();
+    // Thumbnails or marks changed: the rows are drawn again, here and in any
+    // other view of them.
+    void RepaintRows();
 
 signals:
     // The user changed the selected row, with the mouse or the keyboard.
     void userSelected(int row);
+    void rowsRepainted();
 
 protected:
     void keyboardSearch(const QString& text) override;

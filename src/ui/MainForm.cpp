@@ -20,13 +20,15 @@
 #include "CropFrame.h"
 #include "Dialogs.h"
 #include "FaceList.h"
+#include "FileCommands.h"
 #include "FrameAdjustment.h"
 #include "Intake.h"
+#include "ListCommands.h"
 #include "OwnThumbnails.h"
 #include "PictureCommands.h"
 #include "PictureView.h"
 #include "RepeatedPictures.h"
-#include "ThumbnailExport.h"
+#include "SaveCommand.h"
 #include "UnsavedChanges.h"
 
 namespace ui {
@@ -72,8 +74,8 @@ TMainForm::TMainForm(facelib::FaceLibrary& library, Dialogs& dialogs, QWidget* p
     setWindowTitle(QStringLiteral("E-OKUL için öğrenci fotoğrafı düzenleyicisi"));
     setWindowIcon(QApplication::windowIcon());
     BuildActions();
-    BuildMenu();
     BuildPanels();
+    BuildMenu();
     resize(kInitialClientSize + QSize(0, menuBar()->sizeHint().height()));
     // Qt does not route the session's end through closeEvent.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::CommitData);
@@ -99,67 +101,8 @@ QAction* TMainForm::Action(const QString& objectName) const {
 }
 
 void TMainForm::BuildActions() {
-    struct Command {
-        const char* name;
-        const char* icon;
-        QString text;
-        QString hint;
-        void (TMainForm::*slot)();
-        bool faceCommand;
-        QKeySequence shortcut = {};
-    };
-    const Command commands[] = {
-        {"EnrollPictures1",
-         nullptr,
-         "Resim Dosyalarını Aç",
-         {},
-         &TMainForm::EnrollPictures1Click,
-         false,
-         QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {"KkResimleriKaydet1",
-         nullptr,
-         "Küçük Resimleri Kaydet",
-         {},
-         &TMainForm::KkResimleriKaydet1Click,
-         true,
-         QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {"ClearDatabase1", nullptr, "Temizle", {}, &TMainForm::ClearDatabase1Click, true},
-        {"About1", nullptr, "Program Hakkında", {}, &TMainForm::About1Click, false},
-        {"Exit1", nullptr, "Programdan Çıkış", {}, &TMainForm::Exit1Click, false},
-        {"ToolButton2",
-         "open",
-         {},
-         "Resim dosyalarını aç",
-         &TMainForm::EnrollPictures1Click,
-         false},
-        {"ToolButton1",
-         "save",
-         {},
-         "Küçük resimleri kaydet",
-         &TMainForm::KkResimleriKaydet1Click,
-         true},
-        {"ToolButton3", "eraser", {}, "Temizle", &TMainForm::ClearDatabase1Click, true},
-        {"ToolButton9", "zoom-out", {}, {}, &TMainForm::ToolButton9Click, true},
-        {"ToolButton11", "zoom-in", {}, {}, &TMainForm::ToolButton11Click, true},
-        {"ToolButton13", "help-book", {}, {}, &TMainForm::ToolButton13Click, false},
-        {"ToolButton8", "exit", {}, "Programı Kapat", &TMainForm::Exit1Click, false},
-    };
-    for (const Command& command : commands) {
-        auto* action = new QAction(this);
-        action->setObjectName(command.name);
-        action->setText(command.text);
-        // Buttons without a hint show no tooltip at all.
-        action->setToolTip(command.hint);
-        action->setShortcut(command.shortcut);
-        if (command.icon)
-            action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(command.icon)));
-        connect(action, &QAction::triggered, this, command.slot);
-        if (command.faceCommand) {
-            action->setEnabled(false);
-            m_faceCommands << action;
-        }
-    }
-
+    m_fileCommands = new FileCommands(this);
+    m_faceCommands << m_fileCommands->FaceCommands();
     // The commands that put a photo right act on rows, like the face commands.
     m_pictureCommands = new PictureCommands(*m_pictures, this);
     for (QAction* action : m_pictureCommands->Actions()) {
@@ -173,17 +116,13 @@ void TMainForm::BuildMenu() {
     mnuMainMenu->setObjectName("mnuMainMenu");
     QMenu* file = mnuMainMenu->addMenu(QStringLiteral("Dosya"));
     file->setObjectName("File1");
-    file->addAction(Action("EnrollPictures1"));
-    file->addAction(Action("KkResimleriKaydet1"));
-    file->addAction(Action("ClearDatabase1"));
-    file->addSeparator();
-    file->addAction(Action("About1"));
-    file->addSeparator();
-    file->addAction(Action("Exit1"));
-
+    m_fileCommands->AddToMenu(file);
     QMenu* picture = mnuMainMenu->addMenu(QStringLiteral("Resim"));
     picture->setObjectName("Picture1");
     m_pictureCommands->AddToMenu(picture);
+    QMenu* list = mnuMainMenu->addMenu(QStringLiteral("Liste"));
+    list->setObjectName("List1");
+    m_listCommands->AddToMenu(list);
 }
 
 void TMainForm::BuildToolBar(QWidget* panel) {
@@ -192,27 +131,10 @@ void TMainForm::BuildToolBar(QWidget* panel) {
     bar->setIconSize(QSize(16, 16));
     bar->setMovable(false);
     bar->setFloatable(false);
-    auto gap = [bar](const char* name, int width) {
-        auto* spacer = new QWidget(bar);
-        spacer->setObjectName(name);
-        spacer->setFixedWidth(width);
-        bar->addWidget(spacer);
-    };
-    gap("ToolButton4", 7);
-    bar->addAction(Action("ToolButton2"));
-    gap("ToolButton5", 5);
-    bar->addAction(Action("ToolButton1"));
-    gap("ToolButton6", 5);
-    bar->addAction(Action("ToolButton3"));
-    gap("ToolButton10", 5);
-    bar->addAction(Action("ToolButton9"));
-    gap("ToolButton12", 5);
-    bar->addAction(Action("ToolButton11"));
+    m_fileCommands->AddFirstButtons(bar);
     m_pictureCommands->AddToToolBar(bar);
-    gap("ToolButton7", 35);
-    bar->addAction(Action("ToolButton13"));
-    gap("ToolButton14", 5);
-    bar->addAction(Action("ToolButton8"));
+    m_listCommands->AddToToolBar(bar);
+    m_fileCommands->AddLastButtons(bar);
 }
 
 void TMainForm::BuildPanels() {
@@ -221,9 +143,18 @@ void TMainForm::BuildPanels() {
     central->installEventFilter(this);
 
     m_panel1 = RaisedPanel(central, "Panel1");
-    BuildToolBar(m_panel1);
     m_pnlFaceList = RaisedPanel(central, "pnlFaceList");
     m_pnlSourceImage = RaisedPanel(central, "pnlSourceImage");
+
+    m_lbFaceList = new FaceList(m_pnlFaceList);
+    m_lbFaceList->ShowRowsOf(*m_pictures);
+    connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
+    m_listCommands = new ListCommands(*m_pictures, *m_lbFaceList, this);
+    for (QAction* action : m_listCommands->Actions()) {
+        action->setEnabled(false);
+        m_faceCommands << action;
+    }
+    BuildToolBar(m_panel1);
 
     m_imgSource = new PictureView(m_pnlSourceImage);
     m_imgSource->setObjectName("imgSource");
@@ -231,15 +162,12 @@ void TMainForm::BuildPanels() {
     m_paintBox1->raise();
     connect(m_pictureCommands, &PictureCommands::aboutToChangeFrames, m_paintBox1,
             &CropFrame::EndDrag);
+    connect(m_listCommands, &ListCommands::aboutToChangeFrames, m_paintBox1, &CropFrame::EndDrag);
 
     m_logMemo = new QPlainTextEdit(m_pnlSourceImage);
     m_logMemo->setObjectName("LogMemo");
     m_logMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_logMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-    m_lbFaceList = new FaceList(m_pnlFaceList);
-    m_lbFaceList->ShowRowsOf(*m_pictures);
-    connect(m_lbFaceList, &FaceList::userSelected, this, &TMainForm::lbFaceListClick);
 
     // Over the toolbar's empty right end, and a child of the window itself, so
     // it takes no room from the buttons and stays bright while the panels are
@@ -254,8 +182,11 @@ void TMainForm::BuildPanels() {
     m_batchRun = new BatchRun(*m_lbFaceList, *m_paintBox1, this);
     m_batchRun->LockWhileRunning({Action("EnrollPictures1"), Action("ToolButton2"),
                                   Action("KkResimleriKaydet1"), Action("ToolButton1"),
-                                  Action("ClearDatabase1"), Action("ToolButton3")});
+                                  Action("ClearDatabase1"), Action("ToolButton3"),
+                                  m_listCommands->RemoveRowAction()});
     m_batchNote = new BatchNote(m_pnlSourceImage);
+    m_saveCommand = std::make_unique<SaveCommand>(*m_pictures, *m_unsaved, *m_batchNote);
+    m_listCommands->ShareKeysWithOverview(findChildren<QAction*>());
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -339,9 +270,7 @@ void TMainForm::EnrollPictures1Click() {
 }
 
 void TMainForm::KkResimleriKaydet1Click() {
-    // The save reports into the log, which the last batch's note would hide.
-    m_batchNote->hide();
-    if (core::SaveThumbnails(*m_pictures)) m_unsaved->MarkSaved();
+    m_saveCommand->Run();
 }
 
 void TMainForm::ClearDatabase1Click() {
@@ -494,7 +423,7 @@ int TMainForm::RowCount() const {
 }
 
 void TMainForm::RepaintFaceList() {
-    m_lbFaceList->viewport()->update();
+    m_lbFaceList->RepaintRows();
 }
 
 void TMainForm::AppendLog(const QString& line) {

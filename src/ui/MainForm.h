@@ -24,7 +24,10 @@ class BatchNote;
 class BatchRun;
 class CropFrame;
 class Dialogs;
+class FileCommands;
+class ListCommands;
 class PictureCommands;
+class SaveCommand;
 class FaceList;
 class PictureView;
 
@@ -119,8 +122,11 @@ private:
     FaceList* m_lbFaceList = nullptr;
     QProgressBar* m_batchProgress = nullptr;
     QList<QAction*> m_faceCommands;
+    FileCommands* m_fileCommands = nullptr;
     // Turn, fit and go to the rows that need a look.
     PictureCommands* m_pictureCommands = nullptr;
+    ListCommands* m_listCommands = nullptr;
+    std::unique_ptr<SaveCommand> m_saveCommand;
     BatchRun* m_batchRun = nullptr;
     BatchNote* m_batchNote = nullptr;
 

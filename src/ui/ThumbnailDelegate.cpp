@@ -40,7 +40,7 @@ bool ThumbnailDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 // inside the row, so the row keeps its size and the mark shows whether or
 // not the list has the focus.
 void ThumbnailDelegate::DrawSelectionMark(QPainter& painter, const QRect& thumbnail,
-                                          const QStyleOptionViewItem& option) const {
+                                          const QStyleOptionViewItem& option) {
     const QRect outer = thumbnail.adjusted(-kMarkWidth, -kMarkWidth, kMarkWidth, kMarkWidth);
     painter.save();
     painter.setClipRegion(QRegion(outer) - QRegion(thumbnail));
@@ -49,7 +49,7 @@ void ThumbnailDelegate::DrawSelectionMark(QPainter& painter, const QRect& thumbn
 }
 
 // A triangle in the thumbnail's top-right corner.
-void ThumbnailDelegate::DrawOutsideSign(QPainter& painter, const QRect& thumbnail) const {
+void ThumbnailDelegate::DrawOutsideSign(QPainter& painter, const QRect& thumbnail) {
     const QPoint corner = thumbnail.topRight() + QPoint(1, 0);
     const QPoint triangle[] = {corner - QPoint(kSignSize, 0), corner,
                                corner + QPoint(0, kSignSize)};

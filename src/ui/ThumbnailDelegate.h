@@ -26,10 +26,12 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // Shared with the class overview, so the two mark a row alike.
+    static void DrawSelectionMark(QPainter& painter, const QRect& thumbnail,
+                                  const QStyleOptionViewItem& option);
+    static void DrawOutsideSign(QPainter& painter, const QRect& thumbnail);
+
 private:
-    void DrawSelectionMark(QPainter& painter, const QRect& thumbnail,
-                           const QStyleOptionViewItem& option) const;
-    void DrawOutsideSign(QPainter& painter, const QRect& thumbnail) const;
     void DrawFocus(QPainter& painter, const QStyleOptionViewItem& option) const;
 
     FaceList* m_list;

@@ -7,7 +7,7 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ICOTOOL icotool REQUIRED)
 
 set(_icons open save eraser zoom-out zoom-in help-book exit vesika
-  marked-previous marked-next frame-fit frame-fit-all turn-left turn-right)
+  marked-previous marked-next frame-fit frame-fit-all turn-left turn-right overview)
 set(_png_dir ${CMAKE_CURRENT_BINARY_DIR}/png-icons)
 set(_pngs)
 set(_qrc_lines)
