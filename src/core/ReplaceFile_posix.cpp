@@ -59,6 +59,9 @@ SaveCause Cause(int error) {
         case ENXIO:
         case ENOTCONN:
             return SaveCause::DiskUnreachable;
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return SaveCause::NotSupported;
         default:
             return SaveCause::Other;
     }

@@ -80,6 +80,9 @@ SaveCause Cause(DWORD error) {
         case ERROR_DEV_NOT_EXIST:
         case ERROR_CRC:
             return SaveCause::DiskUnreachable;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+            return SaveCause::NotSupported;
         default:
             return SaveCause::Other;
     }

@@ -29,6 +29,8 @@ QString SaveReason(SaveCause cause, const QString& detail) {
             return QStringLiteral("Bu disk bu dosya adını kabul etmiyor");
         case SaveCause::DiskUnreachable:
             return QStringLiteral("Diske ulaşılamıyor; disk çıkarılmış ya da bozuk olabilir");
+        case SaveCause::NotSupported:
+            return QStringLiteral("Disk bu işlemi desteklemiyor");
         case SaveCause::OtherNamesShareIt:
             // Writing into it would change the photo under its other names.
             return QStringLiteral(

@@ -18,6 +18,7 @@ enum class SaveCause {
     InUse,
     NameNotAllowed,
     DiskUnreachable,
+    NotSupported,
     OtherNamesShareIt,  // a file with more than one name (a hard link)
     PhotoOfTheList,     // detail: the photo's path
     Other,              // detail: the system's own words
