@@ -2,8 +2,10 @@
 // written, the same photo is never taken in twice, a stop says what it left.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 #endif
@@ -15,9 +17,12 @@
 #include <functional>
 
 #include "FakeWindow.h"
+#include "FileIdentity.h"
 #include "Fixtures.h"
 #include "Intake.h"
+#include "JpegEncoder.h"
 #include "RepeatedPictures.h"
+#include "ReplaceFile.h"
 #include "SaveClashes.h"
 #include "ScriptedFaceLibrary.h"
 #include "ThumbnailExport.h"
@@ -288,20 +293,33 @@ TEST_F(ClassSave, StaleTemporaries_OnlyOursGo_AndTheFolderIsListedOncePerSave) {
 #ifndef _WIN32
 namespace {
 
-// An exFAT disk image on a loop device through the FUSE driver, as a USB
-// stick is: a file system that ignores letter case. Needs root, loop devices
-// and /dev/fuse; says why when it cannot be had.
-class CaseBlindDisk {
+// A disk as a school's USB stick is on a machine without the kernel's driver:
+// an image through a FUSE driver. exFAT ignores letter case; FAT through
+// fusefat has no file modes (ENOSYS); a bindfs view of a folder refuses mode
+// changes (EPERM), as the kernel's FAT driver does under a file mask. Needs
+// root and /dev/fuse (exFAT a loop device too); says why when it cannot be had.
+class FuseDisk {
 public:
-    explicit CaseBlindDisk(const QString& folder) : m_mount(folder + "/usb") {
-        const QString image = folder + "/usb.img";
+    enum Kind { ExFat, Fat, ModeDenyingView };
+    FuseDisk(const QString& folder, Kind kind) : m_mount(folder + "/usb") {
         QDir().mkpath(m_mount);
+        if (kind == ModeDenyingView) {
+            const QString plain = folder + "/duz";
+            QDir().mkpath(plain);
+            m_mounted = Run("bindfs", {"--chmod-deny", plain, m_mount});
+            return;
+        }
+        const QString image = folder + "/usb.img";
         QFile file(image);
         if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) {
             m_why = "cannot make the disk image";
             return;
         }
         file.close();
+        if (kind == Fat) {
+            m_mounted = Run("mkfs.vfat", {image}) && Run("fusefat", {"-o", "rw+", image, m_mount});
+            return;
+        }
         if (!Run("mkfs.exfat", {image})) return;
         QProcess losetup;
         losetup.start("losetup", {"-f", "--show", image});
@@ -313,7 +331,7 @@ public:
         m_device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
         m_mounted = Run("mount.exfat-fuse", {m_device, m_mount});
     }
-    ~CaseBlindDisk() {
+    ~FuseDisk() {
         if (m_mounted) umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
         if (!m_device.isEmpty()) QProcess::execute("losetup", {"-d", m_device});
     }
@@ -343,7 +361,7 @@ private:
 }  // namespace
 
 TEST_F(ClassSave, CaseBlindDisk_TwoNamesOfOneFileStopTheSave_TurkishLettersAsTheDiskHasThem) {
-    CaseBlindDisk disk(m_dir.path());
+    FuseDisk disk(m_dir.path(), FuseDisk::ExFat);
     if (!disk.Mounted()) GTEST_SKIP() << "no exFAT disk: " << disk.Why().toStdString();
     SaveInto(disk.Folder());
     TakeInPhoto("A/IMG_0001.JPG", Qt::red);
@@ -363,5 +381,151 @@ TEST_F(ClassSave, CaseBlindDisk_TwoNamesOfOneFileStopTheSave_TurkishLettersAsThe
     EXPECT_TRUE(core::SameFileInFolder(disk.Folder(), "(r)IMG_0001.JPG", "(r)img_0001.jpg"));
     EXPECT_FALSE(core::SameFileInFolder(disk.Folder(), "(r)IMG_0001.JPG", "(r)img_0002.jpg"));
     QDir::setCurrent(m_dir.path());
+}
+
+// Where the disk may have one folder under two spellings, the disk is asked:
+// a photo under the save folder's other spelling is still a photo of the list,
+// and one photo opened through both spellings is taken in once.
+TEST_F(ClassSave, CaseBlindDisk_SaveFolderSpelledInAnotherCase_IsStillTheSourcesFolder) {
+    FuseDisk disk(m_dir.path(), FuseDisk::ExFat);
+    if (!disk.Mounted()) GTEST_SKIP() << "no exFAT disk: " << disk.Why().toStdString();
+    TakeInPhoto("A/veli.jpg", Qt::red);
+    m_base = disk.Folder();
+    const QString photo = Photo("Sinif5/(r)veli.jpg", Qt::blue);
+    TakeIn(photo);
+    const QByteArray before = fixtures::ReadFile(photo);
+    SaveInto(disk.Folder() + "/sinif5");
+
+    EXPECT_FALSE(core::SaveThumbnails(m_pictures));
+    EXPECT_EQ(
+        m_window.messages,
+        QStringList{ClashBox({Native(m_dir.filePath("A/veli.jpg")) + " küçük resmi, listedeki " +
+                              Native(photo) + " resminin üzerine yazılacaktı."})});
+    EXPECT_EQ(fixtures::ReadFile(photo), before);
+    EXPECT_EQ(Listing(disk.Folder() + "/Sinif5"), QStringList{"(r)veli.jpg"});
+
+    m_window.log.clear();
+    const QString otherSpelling = disk.Folder() + "/sinif5/(r)veli.jpg";
+    EXPECT_EQ(core::WithoutPicturesInList({otherSpelling}, m_pictures, m_window), QStringList());
+    EXPECT_EQ(m_window.log, QStringList{"(r)veli.jpg atlandı: bu dosya zaten listede."});
+    // Folders that only look alike stay apart.
+    QDir().mkpath(m_dir.filePath("b/Sinif5"));
+    QDir().mkpath(m_dir.filePath("b/sinif5"));
+    EXPECT_FALSE(core::SameFolder(m_dir.filePath("b/Sinif5"), m_dir.filePath("b/sinif5")));
+    QDir::setCurrent(m_dir.path());
+}
+
+// A file with a second name is never written in place: the other name is a
+// pupil's photo too. The user nobody saves into a folder where it may not
+// make files, and into a shared one where the old files are root's; a plain
+// old thumbnail there is still written in place.
+TEST_F(ClassSave, FileWithAnotherName_IsNeverWrittenInPlace_TheSaveSaysWhatItWroteAndWhatNot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as the user nobody";
+    const QString refused =
+        "Bu dosyanın başka adları da var (sabit bağlantı); o adlardaki resim bozulmasın diye "
+        "üzerine yazılmadı";
+    const std::pair<const char*, mode_t> folders[] = {{"yalnızca okunabilir", 0555},
+                                                      {"ortak", 0777}};
+    int number = 0;
+    for (const auto& [label, mode] : folders) {
+        SCOPED_TRACE(label);
+        m_base = m_dir.filePath(QString("baglanti%1").arg(++number));
+        const QString veli = Photo("out/veli.jpg", Qt::blue);
+        const QByteArray veliBefore = fixtures::ReadFile(veli);
+        ASSERT_EQ(link(QFile::encodeName(veli).constData(),
+                       QFile::encodeName(Path("out/(r)ali.jpg")).constData()),
+                  0);
+        ASSERT_TRUE(fixtures::WriteFile(Path("out/(r)zeki.jpg"), "eski"));
+        for (const char* name : {"out/veli.jpg", "out/(r)zeki.jpg"})
+            ASSERT_EQ(chmod(QFile::encodeName(Path(name)).constData(), 0666), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(Path("out")).constData(), mode), 0);
+        SaveInto(Path("out"));
+        m_pictures.Clear();
+        m_window.DeleteAllRows();
+        TakeInPhoto("s/zeki.jpg", Qt::green);
+        TakeInPhoto("s/ali.jpg", Qt::red);
+        m_window.log.clear();
+
+        setfsuid(65534);
+        const bool saved = core::SaveThumbnails(m_pictures);
+        setfsuid(0);
+        chmod(QFile::encodeName(Path("out")).constData(), 0755);
+        EXPECT_FALSE(saved);
+        const QString what = Native(Path("out/(r)ali.jpg")) + " dosyası kaydedilemedi: " + refused +
+                             ".",
+                      left = "Kaydedilen küçük resim: 1, kaydedilmeyen: 1.";
+        EXPECT_EQ(m_window.messages, QStringList{"Hata|" + what + "\n" + left});
+        EXPECT_EQ(m_window.log, QStringList({"(r)zeki.jpg Kaydedildi...", what, left}));
+        EXPECT_EQ(fixtures::ReadFile(veli), veliBefore);
+        EXPECT_TRUE(fixtures::ReadFile(Path("out/(r)zeki.jpg")).startsWith("\xFF\xD8"));
+        EXPECT_EQ(Listing(Path("out")), QStringList({"(r)ali.jpg", "(r)zeki.jpg", "veli.jpg"}));
+        m_window.messages.clear();
+    }
+}
+
+// Where only a write in place is left, a photo of the list is refused by
+// its identity, whatever name leads to it.
+TEST_F(ClassSave, WriteInPlace_RefusesAPhotoOfTheList_AndWritesAnyOtherFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as the user nobody";
+    const QString photo = Photo("out/(r)ali.jpg"), other = Photo("out/(r)veli.jpg");
+    const QByteArray before = fixtures::ReadFile(photo);
+    for (const QString& file : {photo, other})
+        ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(Path("out")).constData(), 0555), 0);
+    const QHash<QString, QString> photos = {
+        {core::FileIdentity(photo), Path("s/../out/(r)ali.jpg")}};
+
+    setfsuid(65534);
+    // Named from the folder itself, as the save does: nobody may not pass the test's own folder.
+    const QString toPhoto = core::ReplaceFile("(r)ali.jpg", "yeni", photos);
+    const QString toOther = core::ReplaceFile("(r)veli.jpg", "yeni", photos);
+    setfsuid(0);
+    chmod(QFile::encodeName(Path("out")).constData(), 0755);
+    EXPECT_EQ(toPhoto, "Bu dosya, listedeki " + Native(Path("s/../out/(r)ali.jpg")) +
+                           " resminin kendisi; üzerine yazılmadı");
+    EXPECT_EQ(fixtures::ReadFile(photo), before);
+    EXPECT_EQ(toOther, QString());
+    EXPECT_EQ(fixtures::ReadFile(other), "yeni");
+}
+
+// Disks that keep no Unix modes: every thumbnail is written, new and over an
+// old one, and keeps the mode the disk gives it.
+TEST_F(ClassSave, DiskWithoutFileModes_SavesEveryThumbnail) {
+    const std::pair<const char*, FuseDisk::Kind> disks[] = {
+        {"FAT through fusefat: modes not supported", FuseDisk::Fat},
+        {"a view that refuses mode changes", FuseDisk::ModeDenyingView}};
+    int mounted = 0;
+    QStringList why;
+    int number = 0;
+    for (const auto& [label, kind] : disks) {
+        SCOPED_TRACE(label);
+        const QString place = m_dir.filePath(QString("disk%1").arg(++number));
+        QDir().mkpath(place);
+        FuseDisk disk(place, kind);
+        if (!disk.Mounted()) {
+            why << QString(label) + ": " + disk.Why();
+            continue;
+        }
+        ++mounted;
+        SaveInto(disk.Folder());
+        m_pictures.Clear();
+        m_window.DeleteAllRows();
+        TakeInPhoto("a.jpg", Qt::red);
+        TakeInPhoto("b.jpg", Qt::blue);
+        for (int round = 0; round < 2; ++round) {
+            m_window.log.clear();
+            EXPECT_TRUE(core::SaveThumbnails(m_pictures)) << round;
+            EXPECT_EQ(m_window.messages, QStringList()) << round;
+            EXPECT_EQ(m_window.log,
+                      QStringList({"(r)a.jpg Kaydedildi...", "(r)b.jpg Kaydedildi..."}));
+            EXPECT_EQ(Listing(disk.Folder()), QStringList({"(r)a.jpg", "(r)b.jpg"}));
+            if (round == 0) m_pictures.MakeThumbnail(0, QRect(0, 0, 70, 80));
+        }
+        EXPECT_EQ(fixtures::ReadFile(disk.Folder() + "/(r)a.jpg"),
+                  core::EncodeJpeg(*m_pictures.FaceRecords()[0].Thumbnail));
+        m_window.messages.clear();
+        QDir::setCurrent(m_dir.path());
+    }
+    if (mounted < 2) GTEST_SKIP() << why.join("; ").toStdString();
 }
 #endif

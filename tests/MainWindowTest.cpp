@@ -884,7 +884,8 @@ TEST(Probe, ReportsWhatTheWindowDoesWithTheSamePhotos) {
 }
 
 // The probe saves through the window's rules: a file given twice is taken in
-// once, and a thumbnail never replaces a photo of the batch.
+// once, and a thumbnail never replaces a photo of the batch, however its path
+// is given.
 TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
     const QString probe = fixtures::ProgramBeside("vesika-probe");
     if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
@@ -922,6 +923,24 @@ TEST(Probe, FileGivenTwiceIsTakenInOnce_AndAPhotoOfTheBatchIsNeverOverwritten) {
                               " resminin üzerine yazılacaktı."));
     EXPECT_EQ(fixtures::ReadFile(dir.filePath("D/(r)ali.jpg")), jpeg);
     EXPECT_EQ(QDir(dir.filePath("D")).entryList(QDir::Files), QStringList{"(r)ali.jpg"});
+
+    // Paths relative to where the probe was started name the same files.
+    QDir(dir.path()).mkpath("A");
+    QDir(dir.path()).mkpath("B");
+    ASSERT_TRUE(fixtures::WriteFile(dir.filePath("A/ali.jpg"), jpeg));
+    ASSERT_TRUE(fixtures::WriteFile(dir.filePath("B/(r)ali.jpg"), jpeg));
+    QProcess relative;
+    relative.setWorkingDirectory(dir.path());
+    relative.start(probe, {"--out", "B", "A/ali.jpg", "B/(r)ali.jpg"});
+    ASSERT_TRUE(relative.waitForFinished(120000));
+    EXPECT_EQ(relative.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(relative.readAllStandardError())
+                    .contains(QDir::toNativeSeparators(dir.filePath("A/ali.jpg")) +
+                              " küçük resmi, listedeki " +
+                              QDir::toNativeSeparators(dir.filePath("B/(r)ali.jpg")) +
+                              " resminin üzerine yazılacaktı."));
+    EXPECT_EQ(fixtures::ReadFile(dir.filePath("B/(r)ali.jpg")), jpeg);
+    EXPECT_EQ(QDir(dir.filePath("B")).entryList(QDir::Files), QStringList{"(r)ali.jpg"});
 }
 
 TEST(Probe, WritesItsTimesWithAPointUnderADecimalCommaLocale) {

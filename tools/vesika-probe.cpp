@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vesika-probe [--out DIR] [--raw DIR] [--workers N] FILE...\n");
         return 2;
     }
+    // The export changes folder; the sources must still name the files given,
+    // so the save checks them as the window's do.
+    for (QString& file : files) file = QFileInfo(file).absoluteFilePath();
 
     facelib::OpenCvFaceLibrary library;
     TimingFaceLibrary timed(library);

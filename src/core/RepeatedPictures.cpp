@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
+#include "DiskNames.h"
 #include "FileIdentity.h"
 #include "Geometry.h"
 
@@ -11,18 +13,26 @@ namespace core {
 namespace {
 
 // The ways one file is known: its identity on the disk and its path with links
-// and ".." resolved. Either one shared means the same file; the path alone
-// counts where a FUSE driver numbers a file anew for each lookup.
+// and ".." resolved. Either one shared means the same file. A path that is
+// another's under LooseKey is put to its disk, where a FUSE driver numbers a
+// file anew for each spelling of its folder or name.
 class KnownFiles {
 public:
     bool Contains(const QString& path) const {
         const QString id = FileIdentity(path);
-        return (!id.isEmpty() && m_ids.contains(id)) || m_paths.contains(Spelled(path));
+        if (!id.isEmpty() && m_ids.contains(id)) return true;
+        const QString spelled = Spelled(path);
+        if (m_paths.contains(spelled)) return true;
+        for (const QString& known : m_loose.value(LooseKey(spelled)))
+            if (SameFileSpelledTwoWays(known, spelled)) return true;
+        return false;
     }
     void Insert(const QString& path) {
         const QString id = FileIdentity(path);
         if (!id.isEmpty()) m_ids.insert(id);
-        m_paths.insert(Spelled(path));
+        const QString spelled = Spelled(path);
+        m_paths.insert(spelled);
+        m_loose[LooseKey(spelled)] << spelled;
     }
 
 private:
@@ -33,6 +43,7 @@ private:
     }
     QSet<QString> m_ids;
     QSet<QString> m_paths;
+    QHash<QString, QStringList> m_loose;
 };
 
 }  // namespace

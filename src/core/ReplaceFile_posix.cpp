@@ -11,39 +11,67 @@
 #include <cstring>
 #include <ctime>
 
+#include "FileIdentity.h"
 #include "ReplaceFile.h"
+#include "SaveReasons.h"
 
 namespace core {
 namespace {
 
-// An existing file refused for being read-only, apart from the errno values.
-constexpr int kReadOnlyFile = -1;
+// Causes of our own, apart from the errno values.
+constexpr int kReadOnlyFile = -1;       // an existing file refused for being read-only
+constexpr int kOtherNamesShareIt = -2;  // in place would write through its other names
+constexpr int kPhotoOfTheList = -3;     // in place would write over a photo of the list
 
-// The causes a teacher meets, in Turkish; the system's own words for the rest.
-QString Reason(int error) {
+SaveCause Cause(int error) {
     switch (error) {
         case kReadOnlyFile:
-            return QStringLiteral("Dosya yalnızca okunabilir, üzerine yazılamıyor");
+            return SaveCause::ReadOnlyFile;
+        case kOtherNamesShareIt:
+            return SaveCause::OtherNamesShareIt;
+        case kPhotoOfTheList:
+            return SaveCause::PhotoOfTheList;
         case EROFS:
-            return QStringLiteral("Disk yalnızca okunabilir, üzerine yazılamıyor");
+            return SaveCause::ReadOnlyDisk;
         case ENOSPC:
         case EDQUOT:
-            return QStringLiteral("Diskte yer kalmadı");
+            return SaveCause::DiskFull;
         case EACCES:
         case EPERM:
-            return QStringLiteral("Bu klasöre yazma izniniz yok");
+            return SaveCause::NoPermission;
         case EISDIR:
-            return QStringLiteral("Bu adda bir klasör var");
+            return SaveCause::FolderUnderTheName;
         case ENAMETOOLONG:
-            return QStringLiteral("Dosya adı çok uzun");
+            return SaveCause::NameTooLong;
         case ENOENT:
         case ENOTDIR:
-            return QStringLiteral("Klasör artık yok");
+            return SaveCause::FolderGone;
         case EFBIG:
-            return QStringLiteral("Dosya, izin verilen boyutu aşıyor");
+            return SaveCause::FileTooLarge;
+        case ETXTBSY:
+        case EBUSY:
+            return SaveCause::InUse;
+        case EINVAL:
+        case EILSEQ:
+            return SaveCause::NameNotAllowed;
+        case EIO:
+        case ENODEV:
+        case ENXIO:
+        case ENOTCONN:
+            return SaveCause::DiskUnreachable;
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return SaveCause::NotSupported;
         default:
-            return QString::fromLocal8Bit(std::strerror(error));
+            return SaveCause::Other;
     }
+}
+
+// Disks without Unix owners and modes (FAT and exFAT, through FUSE or with a
+// mount's file mask) refuse or do not know a mode change; the file then
+// keeps what the disk gives it, which is no reason to fail the save.
+bool DiskKeepsNoModes(int error) {
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 // The temporary files of our saves: this prefix, mkstemps's six letters and
@@ -91,6 +119,11 @@ bool OurTemporaryContent(int folder, const char* name) {
     return n == 0 || (n == 2 && start[0] == 0xFF && start[1] == 0xD8);
 }
 
+// A disk that cannot sync (some FUSE drivers) has written what it could.
+bool SyncUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 // 0, or why a plain write to the existing file would fail: a read-only file
 // is not silently replaced.
 int CheckWritable(const QByteArray& target) {
@@ -101,19 +134,28 @@ int CheckWritable(const QByteArray& target) {
 }
 
 // For a folder we may not create files in: the existing file is written over,
-// as a plain write would. The room is reserved first, so that a full disk is
-// found before the old content is touched.
-int WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
+// as a plain write would. Never a file that is also known by another name nor
+// a photo of the list: their pictures would be lost. The room is reserved
+// first, so that a full disk is found before the old content is touched.
+int WriteInPlace(const QByteArray& target, const QByteArray& bytes,
+                 const QHash<QString, QString>& photos, QString* photo) {
     const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
-    int error = 0;
+    struct stat status {};
+    int error = ::fstat(fd, &status) != 0 ? errno : 0;
+    if (!error && status.st_nlink > 1) error = kOtherNamesShareIt;
+    if (!error) {
+        *photo = photos.value(FileIdentity(status.st_dev, status.st_ino));
+        if (!photo->isEmpty()) error = kPhotoOfTheList;
+    }
 #ifdef __linux__
-    if (!bytes.isEmpty() && ::fallocate(fd, 0, 0, bytes.size()) != 0 && errno != EOPNOTSUPP)
+    if (!error && !bytes.isEmpty() && ::fallocate(fd, 0, 0, bytes.size()) != 0 &&
+        errno != EOPNOTSUPP)
         error = errno;
 #endif
     if (!error) error = WriteAll(fd, bytes.constData(), bytes.size());
     if (!error && ::ftruncate(fd, bytes.size()) != 0) error = errno;
-    if (!error && ::fsync(fd) != 0) error = errno;
+    if (!error && ::fsync(fd) != 0 && !SyncUnsupported(errno)) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }
@@ -123,7 +165,7 @@ int WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
 int SyncFolder(const QByteArray& folder) {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return 0;
-    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    const int error = ::fsync(fd) != 0 && !SyncUnsupported(errno) ? errno : 0;
     ::close(fd);
     return error;
 }
@@ -132,10 +174,12 @@ int SyncFolder(const QByteArray& folder) {
 // so a failed write never leaves a truncated file nor destroys the previous
 // good one, and no temporary file stays behind. A link at the target is
 // replaced, never followed. A replaced file keeps its owner, group and
-// permissions, set-id bits aside; where that cannot be done, or no file may be
-// created in the folder, the file is written in place. Returns 0, the errno
-// of the step that failed, taken right after that step, or kReadOnlyFile.
-int WriteReplacing(const QString& fileName, const QByteArray& bytes) {
+// permissions, set-id bits aside, where the disk keeps them; where the owner
+// cannot be kept, or no file may be created in the folder, the file is written
+// in place. Returns 0, the errno of the step that failed, taken right after
+// that step, or one of our own causes.
+int WriteReplacing(const QString& fileName, const QByteArray& bytes,
+                   const QHash<QString, QString>& photos, QString* photo) {
     const QByteArray target = QFile::encodeName(fileName);
     const QByteArray folder = QFile::encodeName(QFileInfo(fileName).path());
     struct stat existing {};
@@ -148,12 +192,14 @@ int WriteReplacing(const QString& fileName, const QByteArray& bytes) {
         folder + "/" + kTemporaryPrefix + QByteArray(kTemporaryLetters, 'X') + kTemporarySuffix;
     const int fd = ::mkstemps(temp.data(), sizeof kTemporarySuffix - 1);
     if (fd < 0)
-        return replacing && (errno == EACCES || errno == EPERM) ? WriteInPlace(target, bytes)
-                                                                : errno;
+        return replacing && (errno == EACCES || errno == EPERM)
+                   ? WriteInPlace(target, bytes, photos, photo)
+                   : errno;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     int error = WriteAll(fd, bytes.constData(), bytes.size());
-    if (!error && ::fchmod(fd, replacing ? existing.st_mode & 0777 : 0666 & ~mask) != 0)
+    if (!error && ::fchmod(fd, replacing ? existing.st_mode & 0777 : 0666 & ~mask) != 0 &&
+        !DiskKeepsNoModes(errno))
         error = errno;
     struct stat made {};
     bool inPlace = false;
@@ -162,22 +208,29 @@ int WriteReplacing(const QString& fileName, const QByteArray& bytes) {
         ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
         if (errno == EPERM)
             inPlace = true;
-        else
+        else if (errno != ENOSYS && errno != EOPNOTSUPP)
             error = errno;
     }
-    if (!error && !inPlace && ::fsync(fd) != 0) error = errno;
+    if (!error && !inPlace && ::fsync(fd) != 0 && !SyncUnsupported(errno)) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     if (!error && !inPlace && ::rename(temp.constData(), target.constData()) != 0) error = errno;
     if (error || inPlace) ::unlink(temp.constData());
-    if (inPlace) return WriteInPlace(target, bytes);
+    if (inPlace) return WriteInPlace(target, bytes, photos, photo);
     return error ? error : SyncFolder(folder);
 }
 
 }  // namespace
 
-QString ReplaceFile(const QString& fileName, const QByteArray& bytes) {
-    const int error = WriteReplacing(fileName, bytes);
-    return error ? Reason(error) : QString();
+QString ReplaceFile(const QString& fileName, const QByteArray& bytes,
+                    const QHash<QString, QString>& photos) {
+    QString photo;
+    const int error = WriteReplacing(fileName, bytes, photos, &photo);
+    if (!error) return {};
+    const SaveCause cause = Cause(error);
+    if (cause == SaveCause::PhotoOfTheList) return SaveReason(cause, photo);
+    return SaveReason(cause, cause == SaveCause::Other
+                                 ? QString::fromLocal8Bit(std::strerror(error))
+                                 : QString());
 }
 
 QString CurrentFolder() {

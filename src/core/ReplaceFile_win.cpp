@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ReplaceFile.h"
+#include "SaveReasons.h"
 
 namespace core {
 namespace {
@@ -45,38 +46,45 @@ QString SystemText(DWORD error) {
     return message;
 }
 
-// The causes a teacher meets, in Turkish; the system's own words for the rest.
-QString Reason(DWORD error) {
+SaveCause Cause(DWORD error) {
     switch (error) {
         case ERROR_WRITE_PROTECT:
-            return QStringLiteral("Disk yalnızca okunabilir, üzerine yazılamıyor");
+            return SaveCause::ReadOnlyDisk;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
         case kQuotaExceeded:
-            return QStringLiteral("Diskte yer kalmadı");
+            return SaveCause::DiskFull;
         case ERROR_ACCESS_DENIED:
         case ERROR_NETWORK_ACCESS_DENIED:
-            return QStringLiteral("Bu klasöre yazma izniniz yok");
+            return SaveCause::NoPermission;
         case kReadOnlyTarget:
-            return QStringLiteral("Dosya yalnızca okunabilir, üzerine yazılamıyor");
+            return SaveCause::ReadOnlyFile;
         case kTargetInUse:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return QStringLiteral(
-                "Dosya başka bir programda açık; o programı kapatıp yeniden deneyin");
+            return SaveCause::InUse;
         case kFolderUnderTheName:
-            return QStringLiteral("Bu adda bir klasör var");
+            return SaveCause::FolderUnderTheName;
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_BUFFER_OVERFLOW:
-            return QStringLiteral("Dosya adı çok uzun");
+            return SaveCause::NameTooLong;
         case ERROR_PATH_NOT_FOUND:
         case ERROR_FILE_NOT_FOUND:
         case ERROR_DIRECTORY:
-            return QStringLiteral("Klasör artık yok");
+            return SaveCause::FolderGone;
         case ERROR_FILE_TOO_LARGE:
-            return QStringLiteral("Dosya, izin verilen boyutu aşıyor");
+            return SaveCause::FileTooLarge;
+        case ERROR_INVALID_NAME:
+            return SaveCause::NameNotAllowed;
+        case ERROR_NOT_READY:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_CRC:
+            return SaveCause::DiskUnreachable;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+            return SaveCause::NotSupported;
         default:
-            return SystemText(error);
+            return SaveCause::Other;
     }
 }
 
@@ -201,9 +209,14 @@ DWORD WriteReplacing(const QString& fileName, const QByteArray& bytes) {
 
 }  // namespace
 
-QString ReplaceFile(const QString& fileName, const QByteArray& bytes) {
+// Windows never writes in place: the new file is moved over the name, so the
+// file's other names and the photos keep their content.
+QString ReplaceFile(const QString& fileName, const QByteArray& bytes,
+                    const QHash<QString, QString>&) {
     const DWORD error = WriteReplacing(fileName, bytes);
-    return error ? Reason(error) : QString();
+    if (!error) return {};
+    const SaveCause cause = Cause(error);
+    return SaveReason(cause, cause == SaveCause::Other ? SystemText(error) : QString());
 }
 
 QString CurrentFolder() {

@@ -4,29 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "FileIdentity.h"
+#include "DiskNames.h"
 #include "OwnThumbnails.h"
 
 namespace core {
 namespace {
-
-// Looser than any file system's own comparison: names that differ here are
-// never one file, so only names equal here are put to the folder. Covers
-// letter case (Turkish dotted and dotless i alike), composed and decomposed
-// letters, and the trailing dots and spaces Windows and FAT drop.
-QString LooseKey(const QString& name) {
-    QString key = name.normalized(QString::NormalizationForm_D).toCaseFolded();
-    key.remove(QChar(0x0307));  // the dot of İ, apart once decomposed
-    for (QChar& c : key)
-        if (c == QChar(0x0131)) c = QLatin1Char('i');
-    while (key.endsWith(QLatin1Char('.')) || key.endsWith(QLatin1Char(' '))) key.chop(1);
-    return key;
-}
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -39,58 +25,7 @@ QString Listed(const QStringList& items) {
            items.last();
 }
 
-// A name no pupil's photo has: a probe made under it and removed at once.
-QString ProbePrefix() {
-    return QStringLiteral(".vesika-sinama-%1-")
-        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-}
-
-// Longer names than this may not fit with the probe's prefix.
-constexpr int kLongestProbedName = 200;
-
-// Whether the folder holds anything under this name, a dangling link too.
-bool Named(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// Whether two folder paths name one folder.
-bool SameFolder(const QString& first, const QString& second) {
-    const QFileInfo a(first), b(second);
-    if (a.absoluteFilePath() == b.absoluteFilePath()) return true;
-    const QString canonical = a.canonicalFilePath();
-    if (!canonical.isEmpty() && canonical == b.canonicalFilePath()) return true;
-    const QString id = FileIdentity(first);
-    return !id.isEmpty() && id == FileIdentity(second);
-}
-
 }  // namespace
-
-bool SameFileInFolder(const QString& folder, const QString& first, const QString& second) {
-    if (first == second) return true;
-    const QDir dir(folder);
-    // A probe under the first name, looked up by the second: the folder's
-    // file system compares the two names exactly as it compares these, the
-    // prefix being the same. Inode numbers alone would not do: FUSE drivers
-    // of FAT and exFAT give one file another number for each spelling.
-    const QString prefix = ProbePrefix();
-    QFile probe(dir.filePath(prefix + first));
-    if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        probe.close();
-        const bool same = Named(dir.filePath(prefix + second));
-        probe.remove();
-        return same;
-    }
-    // A folder that takes no new file: what is there already answers.
-    const bool firstThere = Named(dir.filePath(first)), secondThere = Named(dir.filePath(second));
-    if (firstThere && secondThere)
-        return FileIdentity(dir.filePath(first)) == FileIdentity(dir.filePath(second));
-    if (firstThere || secondThere) return false;
-    // Neither name can be written there then, and each is refused with the
-    // folder's own reason; only a name too long for the probe leaves the
-    // question open, and then the two are taken as one.
-    return first.size() > kLongestProbedName || second.size() > kLongestProbedName;
-}
 
 QStringList FindSaveClashes(const QStringList& sources, const QString& folder) {
     const QDir dir(folder);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "DiskNames.h"
+
 namespace core {
 
 // What would make saving these sources' thumbnails into folder put one
@@ -11,9 +13,5 @@ namespace core {
 // "(r)" file that is itself one of the sources. One Turkish line per clash,
 // naming its sources; empty when every row has a file of its own.
 QStringList FindSaveClashes(const QStringList& sources, const QString& folder);
-
-// Whether two names in folder name one file there. Asked of the folder
-// itself, so letter case counts exactly as its file system counts it.
-bool SameFileInFolder(const QString& folder, const QString& first, const QString& second);
 
 }  // namespace core

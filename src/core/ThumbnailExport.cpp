@@ -1,8 +1,10 @@
 #include "ThumbnailExport.h"
 
 #include <QDir>
+#include <QHash>
 #include <algorithm>
 
+#include "FileIdentity.h"
 #include "Geometry.h"
 #include "JpegEncoder.h"
 #include "OwnThumbnails.h"
@@ -55,13 +57,21 @@ bool SaveThumbnails(PictureList& pictures) {
         return false;
     }
 
+    // The list's photos as the disk knows them, so that no write in place
+    // lands in one under a name the checks above could not see.
+    QHash<QString, QString> photos;
+    for (const TFaceRecord& record : records) {
+        const QString id = FileIdentity(record.SourcePath);
+        if (!id.isEmpty()) photos.insert(id, record.SourcePath);
+    }
+
     RemoveStaleTemporaries(folder);
     for (int i = 0; i < rows; ++i) {
         const QString fileName = ThumbnailName(records[i].SourcePath);
         const QByteArray jpeg =
             records[i].Thumbnail ? EncodeJpeg(*records[i].Thumbnail) : QByteArray();
-        const QString failure =
-            jpeg.isEmpty() ? QStringLiteral("JPEG kodlanamadı") : ReplaceFile(fileName, jpeg);
+        const QString failure = jpeg.isEmpty() ? QStringLiteral("JPEG kodlanamadı")
+                                               : ReplaceFile(fileName, jpeg, photos);
         if (!failure.isEmpty()) {
             const QString what = FullPath(folder, fileName) +
                                  QStringLiteral(" dosyası kaydedilemedi: ") + failure +
