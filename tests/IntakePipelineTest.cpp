@@ -95,7 +95,7 @@ Seen TakeIn(const std::vector<QStringList>& batches, int workers, FakeWindow& wi
     for (const core::TFaceRecord& r : pictures.FaceRecords()) {
         seen.faces.emplace_back(core::FileNameOfPath(r.SourcePath), r.FacePosition.CenterX,
                                 r.FacePosition.CenterY, r.FacePosition.FaceWidth);
-        seen.pictures.push_back(*r.ScaledBitmap);
+        seen.pictures.push_back(r.ScaledBitmap->Image());
         seen.thumbnails.push_back(*r.Thumbnail);
     }
     seen.liveImages = library.LiveImageCount();
@@ -144,7 +144,7 @@ TEST(IntakePipeline, AnyNumberOfWorkersGivesWhatTheWindowsOwnThreadGives) {
     EXPECT_TRUE(sequential.log.contains("boş.jpg: Yüz Bulunamadı."));
     EXPECT_GE(sequential.rows.size(), 4);
     EXPECT_TRUE(sequential.rows.contains("yan.jpg"));
-    EXPECT_EQ(sequential.liveImages, static_cast<int>(sequential.rows.size()));
+    EXPECT_EQ(sequential.liveImages, 1);  // only the last row holds its pixels
 
     for (int workers : {1, 2}) {
         SCOPED_TRACE(workers);

@@ -158,7 +158,7 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     EXPECT_EQ(m_window.journal.count("enable window"), 5);
     EXPECT_EQ(m_window.journal.count("disable window"), 5);
     EXPECT_TRUE(m_window.windowEnabled);
-    EXPECT_EQ(m_library.LiveImageCount(), 2);
+    EXPECT_EQ(m_library.LiveImageCount(), 1);  // the last row's pixels; the other's compressed
 }
 
 TEST_F(IntakeTest, FacelessFileAfterAGoodOne_LastEntryShownAgainFrameStaysHidden) {

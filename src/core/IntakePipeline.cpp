@@ -38,7 +38,9 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
         }
         prepared.detectMs = MsSince(start);
         // The bitmap keeps the pixels after the image is given back.
-        library.SaveImageToBitmap(scaled, &prepared.picture);
+        if (const facelib::Status kept = library.SaveImageToBitmap(scaled, &prepared.picture);
+            kept != facelib::kOk)
+            prepared.scaled = kept;
     }
     if (scaled != 0) library.FreeImage(scaled);
     return prepared;
@@ -83,6 +85,7 @@ void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) 
         m_threshold = threshold;
         m_nextToBegin = 0;
         m_taken = 0;
+        m_outOfMemoryAt = -1;
         dropped.swap(m_ready);
     }
     m_workToDo.notify_all();
@@ -108,15 +111,23 @@ std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<vo
     const int index = m_taken;
     // A short wait, then the window's events, so it keeps repainting while
     // the workers are busy.
+    auto failed = [&] { return m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index; };
     while (!m_resultReady.wait_for(lock, std::chrono::milliseconds(10),
-                                   [&] { return m_ready.count(index) > 0; })) {
+                                   [&] { return m_ready.count(index) > 0 || failed(); })) {
         lock.unlock();
         whileWaiting();
         if (stop()) return std::nullopt;
         lock.lock();
     }
-    PreparedPicture prepared = std::move(m_ready.at(index));
-    m_ready.erase(index);
+    PreparedPicture prepared;
+    if (auto it = m_ready.find(index); it != m_ready.end()) {
+        prepared = std::move(it->second);
+        m_ready.erase(it);
+    } else {
+        prepared.view = m_view;
+        prepared.threshold = m_threshold;
+        prepared.scaled = facelib::kOutOfMemory;
+    }
     ++m_taken;
     lock.unlock();
     m_workToDo.notify_all();
@@ -130,6 +141,7 @@ void IntakePipeline::Stop() {
     m_running = false;
     m_paths.clear();
     m_nextToBegin = m_taken = 0;
+    m_outOfMemoryAt = -1;
     dropped.swap(m_ready);
 }
 
@@ -152,11 +164,22 @@ void IntakePipeline::Run(Worker& worker) {
         const unsigned batch = m_batch;
         lock.unlock();
 
-        PreparedPicture prepared = Prepare(*worker.library, path, view, threshold);
+        // Nothing a worker meets may end the program: what is thrown here is
+        // the file's failure, and a result that finds no room is memory that
+        // ran out at that file.
+        std::map<int, PreparedPicture> result;
+        try {
+            result.emplace(index, Prepare(*worker.library, path, view, threshold));
+        } catch (...) {
+            result.clear();
+        }
 
         lock.lock();
         if (batch != m_batch) continue;  // the batch ended meanwhile; dropped
-        m_ready.emplace(index, std::move(prepared));
+        if (result.empty())
+            m_outOfMemoryAt = m_outOfMemoryAt < 0 ? index : std::min(m_outOfMemoryAt, index);
+        else
+            m_ready.insert(result.extract(result.begin()));
         m_resultReady.notify_all();
     }
 }
