@@ -93,6 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<1>(info.param));
     });
 
+// Workers that found no room for their models: the batch stops at its first
+// file with the box, not with an abort or a list of faceless photos.
+TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
+    StarvedFaceLibrary library(Step::WorkerModels, "");
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    core::IntakePipeline pipeline(library, 2);
+    core::EnrollPictures(pictures, {path, path + ".yok"}, &pipeline);
+    EXPECT_EQ(window.messages, QStringList{kOutOfMemoryBox + "a.jpg"});
+    EXPECT_TRUE(pictures.FaceRecords().empty());
+    EXPECT_TRUE(window.windowEnabled);
+}
+
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 namespace {
 

@@ -151,8 +151,14 @@ bool IntakePipeline::HasWork() const {
 }
 
 void IntakePipeline::Run(Worker& worker) {
-    // At once, so a batch chosen a moment later finds the models loaded.
-    worker.library->Initialize(QString());
+    // At once, so a batch chosen a moment later finds the models loaded. A
+    // library that found no memory for its models answers every file so.
+    bool initialized = true;
+    try {
+        worker.library->Initialize(QString());
+    } catch (...) {
+        initialized = false;
+    }
     std::unique_lock lock(m_mutex);
     while (true) {
         m_workToDo.wait(lock, [&] { return m_quitting || HasWork(); });
@@ -169,7 +175,8 @@ void IntakePipeline::Run(Worker& worker) {
         // ran out at that file.
         std::map<int, PreparedPicture> result;
         try {
-            result.emplace(index, Prepare(*worker.library, path, view, threshold));
+            if (initialized)
+                result.emplace(index, Prepare(*worker.library, path, view, threshold));
         } catch (...) {
             result.clear();
         }

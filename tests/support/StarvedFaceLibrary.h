@@ -17,9 +17,14 @@ public:
         DetectStatus,   // detection says so
         DetectThrows,   // detection throws, as an allocation in our own code would
         ThumbnailCrop,  // cutting the thumbnail (on the intake's own thread)
+        WorkerModels,   // a worker's library loading its models
     };
     StarvedFaceLibrary(Step step, QString failingFile) : m_step(step), m_file(failingFile) {}
 
+    facelib::Status Initialize(const QString& dataPath) override {
+        if (m_step == Step::WorkerModels && m_worker) throw std::bad_alloc();
+        return OpenCvFaceLibrary::Initialize(dataPath);
+    }
     facelib::Status LoadImageFromFile(facelib::ImageHandle* image, const QString& path) override {
         m_current = path.endsWith("/" + m_file);
         if (Fails(Step::Load)) return facelib::kOutOfMemory;
@@ -46,7 +51,9 @@ public:
         return OpenCvFaceLibrary::CopyRect(source, x1, y1, x2, y2, destination);
     }
     std::unique_ptr<facelib::FaceLibrary> NewInstance() const override {
-        return std::make_unique<StarvedFaceLibrary>(m_step, m_file);
+        auto worker = std::make_unique<StarvedFaceLibrary>(m_step, m_file);
+        worker->m_worker = true;
+        return worker;
     }
     void FailAtCrop(int n) { m_failingCrop = n; }
 
@@ -56,6 +63,7 @@ private:
     Step m_step;
     QString m_file;
     bool m_current = false;
+    bool m_worker = false;
     int m_crops = 0;
     int m_failingCrop = 0;
 };
