@@ -116,8 +116,8 @@ QByteArray Jpeg(const QImage& image) {
     return bytes;
 }
 
-// 40 photos as a class brings them: 27 portraits, 13 of them stored on their
-// side; 13 landscapes, 6 without a face and 7 with a small one; shuffled.
+}  // namespace
+
 QStringList MakeClass(const QString& folder) {
     const QStringList faceFiles = {
         "grace_hopper_512x512.jpg", "fr_obama.jpg",         "astronaut.png",    "fr_biden_tall.jpg",
@@ -161,6 +161,8 @@ QStringList MakeClass(const QString& folder) {
     return paths;
 }
 
+namespace {
+
 struct Timing {
     double wall = 0, cpu = 0;
 };
@@ -200,20 +202,6 @@ ProbeRun RunProbe(const QStringList& paths, int workers, const QString& out) {
     }
     return run;
 }
-
-// The open dialog answered with the class; nothing else is asked.
-class ChosenClass : public ui::Dialogs {
-public:
-    explicit ChosenClass(QStringList paths) : m_paths(std::move(paths)) {}
-    QStringList ChoosePictures(QWidget*, const QString&) override { return m_paths; }
-    void Message(QWidget*, const QString&, const QString&) override {}
-    bool ConfirmExit(QWidget*) override { return true; }
-    bool ConfirmClear(QWidget*) override { return true; }
-    void OpenUrl(const QUrl&, std::function<void()>) override {}
-
-private:
-    QStringList m_paths;
-};
 
 // The open command in the real window, shown, with its default workers: from
 // the command to the batch's end, workers' start-up included as in the probe.

@@ -43,6 +43,7 @@
 #include "OpenCvFaceLibrary.h"
 #include "PictureSteps.h"
 #include "PictureView.h"
+#include "SchoolBatch.h"
 #include "TimingFaceLibrary.h"
 #include "TurnedClass.h"
 
@@ -538,9 +539,9 @@ void PrintBmpReductionDrift(const QString& folder) {
                 double mean = 0;
                 if (records.size() == 2) {
                     ++compared;
-                    worstPicture = std::max(
-                        worstPicture,
-                        greatest(*records[0].ScaledBitmap, *records[1].ScaledBitmap, &mean));
+                    worstPicture =
+                        std::max(worstPicture, greatest(records[0].ScaledBitmap->Image(),
+                                                        records[1].ScaledBitmap->Image(), &mean));
                     meanPicture = std::max(meanPicture, mean);
                     const auto& a = records[0].FacePosition;
                     const auto& b = records[1].FacePosition;
@@ -581,6 +582,12 @@ int main(int argc, char** argv) {
     // "intake_bench RUNS turned": only the cost of searching turned photos.
     if (argc > 2 && QByteArray(argv[2]) == "turned") {
         PrintTurnedSearchCost(runs);
+        return 0;
+    }
+    // "intake_bench 1 school [PHOTOS [LIMIT_KIB]]": only the whole school.
+    if (argc > 2 && QByteArray(argv[2]) == "school") {
+        PrintSchoolBatch(argc > 3 ? std::max(1, atoi(argv[3])) : 3000,
+                         argc > 4 ? atol(argv[4]) : 800000);
         return 0;
     }
 

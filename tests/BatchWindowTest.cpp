@@ -107,7 +107,8 @@ TEST_F(BatchWindowTest, RowDraggedMidBatch_StaysSelected_SameThumbnailAsTheSameD
     EXPECT_EQ(RowTexts(m_form), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
     // The list stayed on the user's row; the rows after it came in unselected.
     EXPECT_EQ(m_form.lbFaceList()->currentRow(), 0);
-    EXPECT_EQ(m_form.imgSource()->Picture(), *m_form.Pictures().FaceRecords()[0].ScaledBitmap);
+    EXPECT_EQ(m_form.imgSource()->Picture(),
+              m_form.Pictures().FaceRecords()[0].ScaledBitmap->Image());
     EXPECT_TRUE(Enabled("ToolButton2") && Enabled("ToolButton1") && Enabled("ClearDatabase1"));
 
     // The same drag and shrink once the batch is over, in a second window.

@@ -561,7 +561,8 @@ TEST_F(HostileFiles, BatchThatRunsOutOfMemoryInTheIntakesOwnWork_StopsWithABoxLi
     EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg"}));
     EXPECT_FALSE(window.log.join('\n').contains("d.jpg"));  // never tried
     ASSERT_EQ(pictures.FaceRecords().size(), 2u);
-    EXPECT_EQ(library.LiveImageCount(), 2);  // one scaled picture each; c.jpg's given back
+    EXPECT_EQ(library.LiveImageCount(),
+              1);  // b.jpg's pixels; a.jpg's compressed, c.jpg's given back
     EXPECT_TRUE(window.windowEnabled);
 }
 

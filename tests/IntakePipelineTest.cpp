@@ -97,7 +97,7 @@ Seen TakeIn(const std::vector<QStringList>& batches, int workers, FakeWindow& wi
     for (const core::TFaceRecord& r : pictures.FaceRecords()) {
         seen.faces.emplace_back(core::FileNameOfPath(r.SourcePath), r.FacePosition.CenterX,
                                 r.FacePosition.CenterY, r.FacePosition.FaceWidth);
-        seen.pictures.push_back(*r.ScaledBitmap);
+        seen.pictures.push_back(r.ScaledBitmap->Image());
         seen.thumbnails.push_back(*r.Thumbnail);
     }
     seen.liveImages = library.LiveImageCount();
@@ -148,7 +148,7 @@ TEST(IntakePipeline, AnyNumberOfWorkersGivesWhatTheWindowsOwnThreadGives) {
     EXPECT_TRUE(sequential.rows.contains("yan.jpg"));
     EXPECT_TRUE(sequential.log.contains(
         "ters.jpg: Yüz ancak resim 180° döndürülünce bulundu; resim döndürülmüş olarak alındı."));
-    EXPECT_EQ(sequential.liveImages, static_cast<int>(sequential.rows.size()));
+    EXPECT_EQ(sequential.liveImages, 1);  // only the last row holds its pixels
 
     for (int workers : {1, 2}) {
         SCOPED_TRACE(workers);

@@ -159,7 +159,7 @@ TEST_F(IntakeTest, UnloadableFile_AlwaysABoxAndTheListAsItWas) {
     EXPECT_EQ(m_window.journal.count("enable window"), 5);
     EXPECT_EQ(m_window.journal.count("disable window"), 5);
     EXPECT_TRUE(m_window.windowEnabled);
-    EXPECT_EQ(m_library.LiveImageCount(), 2);
+    EXPECT_EQ(m_library.LiveImageCount(), 1);  // the last row's pixels; the other's compressed
 }
 
 TEST_F(IntakeTest, FacelessFileAfterAGoodOne_LastEntryShownAgainFrameStaysHidden) {
@@ -252,7 +252,7 @@ TEST_F(SelectionTest, MakeThumbnail_PassesNegativeCornersAndFillsShortCropsWithW
     for (int y : {78, 100, 119}) EXPECT_EQ(shortCrop.pixelColor(50, y), QColor(Qt::white)) << y;
     // Making it again replaced the old one and left no image behind.
     EXPECT_NE(shortCrop, corner);
-    EXPECT_EQ(m_library.LiveImageCount(), 2);
+    EXPECT_EQ(m_library.LiveImageCount(), 1);  // the row cut from; the other keeps a JPEG
     EXPECT_EQ(Entry(0).ScratchImage, 0);
 }
 
@@ -384,7 +384,7 @@ TEST(RealPhotos, BatchTakesFacesInDropsTheRestAndLeaksNothing) {
         ASSERT_TRUE(record.Thumbnail);
         EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));
     }
-    EXPECT_EQ(library.LiveImageCount(), withFace.size());
+    EXPECT_EQ(library.LiveImageCount(), 1);  // only the last row holds its pixels
     pictures.Clear();
     EXPECT_EQ(library.LiveImageCount(), 0);
 }

@@ -135,7 +135,7 @@ TEST(LongBatch, ThousandIntakesThenClearLeaveNoImage) {
     core::PictureList pictures(library, window);
     for (int i = 0; i < 1000; ++i) core::AddPicture(pictures, path, 2);
     EXPECT_EQ(pictures.FaceRecords().size(), 1000u);
-    EXPECT_EQ(library.LiveImageCount(), 1000);
+    EXPECT_EQ(library.LiveImageCount(), 1);  // only the last row holds its pixels
     pictures.Clear();
     window.DeleteAllRows();
     EXPECT_EQ(library.LiveImageCount(), 0);

@@ -206,7 +206,7 @@ TEST_F(PictureCommandsTest, Turn_ReadsTheFileAgainTurnedSearchesAndRecutsLeaving
 
     m_library.Face(160, 300, 60);
     turn.TurnSelected(+1);
-    const QImage& right = *Record(0).ScaledBitmap;
+    const QImage right = Record(0).ScaledBitmap->Image();
     EXPECT_EQ(right.height(), 476);
     EXPECT_LT(right.width(), 476);
     // Turned right, the picture's bottom-left (blue) comes to the top left.
@@ -225,7 +225,8 @@ TEST_F(PictureCommandsTest, Turn_ReadsTheFileAgainTurnedSearchesAndRecutsLeaving
     EXPECT_EQ(m_window.rows.size(), 1);
     EXPECT_EQ(Record(0).QuarterTurns, 0);
     EXPECT_EQ(Record(0).ScaledBitmap->size(), QSize(705, 476));
-    EXPECT_TRUE(Near(Record(0).ScaledBitmap->pixelColor(10, 10), fixtures::QuadrantColour(0)));
+    EXPECT_TRUE(
+        Near(Record(0).ScaledBitmap->Image().pixelColor(10, 10), fixtures::QuadrantColour(0)));
     EXPECT_EQ(Record(0).FacePosition.CenterX, expected.CenterX);
     EXPECT_EQ(Record(0).FacePosition.CenterY, expected.CenterY);
     EXPECT_EQ(m_window.frame, core::FrameOfFace(expected));

@@ -9,6 +9,11 @@
 // core); 0 takes each file in from start to end before the next. With
 // workers, scale_ms is the worker's load and scale, detect_ms its detection,
 // and thumb_ms all the library time the intake's own thread spent.
+//
+// Memory that runs out stops the run at that file, as it stops the window's
+// batch: its line says "outofmemory", the lines and thumbnails of the files
+// before it are written, and the exit status is 3. Otherwise the status is 0,
+// 1 when a thumbnail could not be written, and 2 for a wrong command line.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,28 +95,8 @@ bool WriteRawPixels(const core::PictureList& pictures, const QString& folder) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifndef _WIN32  // the Windows build carries only the windows platform plugin
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-    QGuiApplication app(argc, argv);
-    QStringList files = app.arguments().mid(1);
-    const QString outDir = TakeFolderOption(files, "--out");
-    const QString rawDir = TakeFolderOption(files, "--raw");
-    const QString workersText = TakeOption(files, "--workers");
-    bool workersValid = true;
-    const int workers = workersText.isEmpty() ? core::IntakePipeline::DefaultWorkers()
-                                              : workersText.toInt(&workersValid);
-    if (files.isEmpty() || !workersValid || workers < 0) {
-        std::fprintf(stderr, "usage: vesika-probe [--out DIR] [--raw DIR] [--workers N] FILE...\n");
-        return 2;
-    }
-    // The export changes folder; the sources must still name the files given,
-    // so the save checks them as the window's do.
-    for (QString& file : files) file = QFileInfo(file).absoluteFilePath();
-
+// The run itself; its exit status.
+int Probe(QStringList files, const QString& outDir, const QString& rawDir, int workers) {
     facelib::OpenCvFaceLibrary library;
     TimingFaceLibrary timed(library);
     HeadlessWindow window;
@@ -129,6 +114,7 @@ int main(int argc, char** argv) {
     std::printf(
         "file,status,src_w,src_h,view_w,view_h,CenterX,CenterY,FaceWidth,"
         "load_ms,scale_ms,detect_ms,thumb_ms,total_ms\n");
+    bool outOfMemory = false;
     for (const QString& path : files) {
         timed.Reset();
         const size_t before = pictures.FaceRecords().size();
@@ -137,9 +123,10 @@ int main(int argc, char** argv) {
         std::optional<core::PreparedPicture> prepared;
         if (ahead) {
             prepared = pipeline.Next([] {});
-            core::AddPicture(pictures, path, static_cast<int>(files.size()), *prepared);
+            outOfMemory =
+                !core::AddPicture(pictures, path, static_cast<int>(files.size()), *prepared);
         } else {
-            core::AddPicture(pictures, path, static_cast<int>(files.size()));
+            outOfMemory = !core::AddPicture(pictures, path, static_cast<int>(files.size()));
         }
         const double total =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -149,7 +136,10 @@ int main(int argc, char** argv) {
         const bool loadError =
             !taken && window.messages.size() > messagesBefore &&
             window.messages.last().startsWith(QStringLiteral("Dosya Yüklenirken Hata Oluştu"));
-        const char* status = taken ? "ok" : loadError ? "loaderror" : "noface";
+        const char* status = taken         ? "ok"
+                             : outOfMemory ? "outofmemory"
+                             : loadError   ? "loaderror"
+                                           : "noface";
 
         facelib::TFacePosition face;
         if (taken) face = pictures.FaceRecords().back().FacePosition;
@@ -174,7 +164,10 @@ int main(int argc, char** argv) {
                     Ms(t.scale).constData(), Ms(t.detect).constData(), Ms(t.thumb).constData(),
                     Ms(total).constData());
         std::fflush(stdout);
+        if (outOfMemory) break;
     }
+    // What the workers hold ahead is given back before the thumbnails are written.
+    pipeline.Stop();
 
     int exitCode = 0;
     if (!outDir.isEmpty() && !Export(pictures, window, outDir)) exitCode = 1;
@@ -182,5 +175,44 @@ int main(int argc, char** argv) {
     if (!rawDir.isEmpty() && !WriteRawPixels(pictures, rawDir)) exitCode = 1;
     pictures.Clear();
     std::printf("peak_rss_mib=%ld\n", PeakRssMib());
+    if (outOfMemory) {
+        std::fprintf(stderr, "%s\n", window.messages.last().toUtf8().constData());
+        return 3;
+    }
     return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef _WIN32  // the Windows build carries only the windows platform plugin
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
+    QStringList files = app.arguments().mid(1);
+    const QString outDir = TakeFolderOption(files, "--out");
+    const QString rawDir = TakeFolderOption(files, "--raw");
+    const QString workersText = TakeOption(files, "--workers");
+    bool workersValid = true;
+    const int workers = workersText.isEmpty() ? core::IntakePipeline::DefaultWorkers()
+                                              : workersText.toInt(&workersValid);
+    if (files.isEmpty() || !workersValid || workers < 0) {
+        std::fprintf(stderr,
+                     "usage: vesika-probe [--out DIR] [--raw DIR] [--workers N] FILE...\n"
+                     "exit status: 0 done, 1 a thumbnail not written, 2 usage, 3 memory ran "
+                     "out (the files before it are written)\n");
+        return 2;
+    }
+    // The export changes folder; the sources must still name the files given,
+    // so the save checks them as the window's do.
+    for (QString& file : files) file = QFileInfo(file).absoluteFilePath();
+
+    // Memory that runs out outside a file's intake (writing the thumbnails)
+    // still ends the run with its status, not an abort.
+    try {
+        return Probe(files, outDir, rawDir, workers);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Bellek yetmedi.\n");
+        return 3;
+    }
 }

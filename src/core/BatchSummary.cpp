@@ -41,6 +41,12 @@ QStringList BatchSummary::Parts(int maxNames) const {
         parts << QStringLiteral("%1 dosya zaten listede olduğu için atlandı").arg(m_alreadyInList);
     if (m_notReached > 0)
         parts << QStringLiteral("%1 dosya iptal nedeniyle alınmadı").arg(m_notReached);
+    if (!m_outOfMemoryAt.isEmpty())
+        parts << QStringLiteral(
+                     "bellek yetmediği için %1 dosyasında duruldu, o ve sonraki %2 "
+                     "dosya alınmadı")
+                     .arg(m_outOfMemoryAt)
+                     .arg(m_notReachedForMemory);
     return parts;
 }
 

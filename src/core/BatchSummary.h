@@ -24,6 +24,12 @@ public:
     void Stopped(int notReached) { m_notReached = notReached; }
     // Rows of the batch whose frame reaches past their picture at its end.
     void FramesLeaving(int rows) { m_framesLeaving = rows; }
+    // Memory ran out at the file named; it and the notReached after it were
+    // not taken in.
+    void RanOutOfMemory(const QString& name, int notReached) {
+        m_outOfMemoryAt = name;
+        m_notReachedForMemory = notReached;
+    }
 
     int TakenInCount() const { return m_takenIn; }
     const QStringList& NoFaceNames() const { return m_noFace; }
@@ -33,6 +39,7 @@ public:
     int OwnThumbnailsSkipped() const { return m_ownThumbnails; }
     int AlreadyInListSkipped() const { return m_alreadyInList; }
     int NotReached() const { return m_notReached; }
+    const QString& OutOfMemoryAt() const { return m_outOfMemoryAt; }
 
     // One line for the log, every name in it.
     QString LogLine() const;
@@ -50,6 +57,8 @@ private:
     int m_alreadyInList = 0;
     int m_notReached = 0;
     int m_framesLeaving = 0;
+    QString m_outOfMemoryAt;
+    int m_notReachedForMemory = 0;
 };
 
 }  // namespace core

@@ -18,6 +18,7 @@ const QString kLoadFailed = QStringLiteral("Dosya Yüklenirken Hata Oluştu");
 const QString kOutOfMemory = QStringLiteral(
     "Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
     "kaydedilebilir.");
+const QString kOutOfMemoryLog = QStringLiteral(": Bellek yetmedi; toplu alım bu dosyada durdu.");
 
 // Drops entry n again, with its row when one was added. The selection moves
 // to the last row left only when it was on this one or the intake follows
@@ -74,6 +75,7 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     // Memory that ran out stops the batch: every later file would fail too.
     auto refuse = [&](facelib::Status status, bool rowAdded = false) {
         const bool memory = status == facelib::kOutOfMemory;
+        if (memory) window.AppendLog(name + kOutOfMemoryLog);
         window.ShowMessage(kErrorCaption,
                            (memory ? kOutOfMemory : kLoadFailed) + QLatin1Char('\n') + name);
         RemoveFailed(pictures, n, rowAdded);
@@ -89,8 +91,13 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     auto following = [&] { return !window.UserHoldsSelection(); };
     if (following()) window.HideFrame();
     QImage bitmap;
-    library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
-    records[n].ScaledBitmap = std::move(bitmap);
+    if (const facelib::Status kept = library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
+        kept != facelib::kOk)
+        return refuse(kept);
+    // Kept compressed: the row's pixels are let go once another row is worked on.
+    ViewPicture picture(bitmap);
+    if (picture.isNull()) return refuse(facelib::kOutOfMemory);
+    records[n].ScaledBitmap = std::move(picture);
     records[n].SourcePath = path;
 
     window.AddRow(name);
@@ -120,7 +127,8 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     const bool shown = following() || window.SelectedRow() == n;
     if (shown) pictures.RefreshSelection();
     window.ProcessPendingEvents();
-    pictures.MakeThumbnail(n, FrameOfFace(records[n].FacePosition));
+    if (!pictures.MakeThumbnail(n, FrameOfFace(records[n].FacePosition)))
+        return refuse(facelib::kOutOfMemory, true);
 
     window.SetFaceCommandsEnabled(true);
     window.RepaintFaceList();
@@ -138,8 +146,9 @@ Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const 
     try {
         return TakeInOrThrow(pictures, path, batchSize, scale, detect, &rowAdded);
     } catch (const std::bad_alloc&) {
-        pictures.Window().ShowMessage(kErrorCaption,
-                                      kOutOfMemory + QLatin1Char('\n') + FileNameOfPath(path));
+        const QString name = FileNameOfPath(path);
+        pictures.Window().AppendLog(name + kOutOfMemoryLog);
+        pictures.Window().ShowMessage(kErrorCaption, kOutOfMemory + QLatin1Char('\n') + name);
         if (pictures.FaceRecords().size() > before)
             RemoveFailed(pictures, static_cast<int>(before), rowAdded);
         return Outcome::OutOfMemory;
@@ -256,8 +265,10 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
                 outcomes.NoFace(name);
                 break;
             case Outcome::NotLoaded:
-            case Outcome::OutOfMemory:
                 outcomes.NotLoaded(name);
+                break;
+            case Outcome::OutOfMemory:
+                outcomes.RanOutOfMemory(name, batchSize - i - 1);
                 break;
         }
         window.ProcessPendingEvents();

@@ -30,9 +30,13 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
         prepared.scaleError = std::current_exception();
     }
     prepared.scaleMs = MsSince(start);
+    // The bitmaps keep the pixels after the images are given back.
     if (prepared.scaled == facelib::kOk) {
-        // The bitmaps keep the pixels after the images are given back.
-        library.SaveImageToBitmap(scaled, &prepared.picture);
+        if (const facelib::Status kept = library.SaveImageToBitmap(scaled, &prepared.picture);
+            kept != facelib::kOk)
+            prepared.scaled = kept;
+    }
+    if (prepared.scaled == facelib::kOk) {
         start = Clock::now();
         try {
             prepared.detected = TurnedSearch(library, threshold)
@@ -41,7 +45,11 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
             prepared.detectError = std::current_exception();
         }
         prepared.detectMs = MsSince(start);
-        if (prepared.turns != 0) library.SaveImageToBitmap(scaled, &prepared.turnedPicture);
+        if (prepared.turns != 0) {
+            if (const facelib::Status kept = library.SaveImageToBitmap(scaled, &prepared.turnedPicture);
+                kept != facelib::kOk)
+                prepared.scaled = kept;
+        }
     }
     if (scaled != 0) library.FreeImage(scaled);
     return prepared;
@@ -86,6 +94,7 @@ void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) 
         m_threshold = threshold;
         m_nextToBegin = 0;
         m_taken = 0;
+        m_outOfMemoryAt = -1;
         dropped.swap(m_ready);
     }
     m_workToDo.notify_all();
@@ -111,15 +120,23 @@ std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<vo
     const int index = m_taken;
     // A short wait, then the window's events, so it keeps repainting while
     // the workers are busy.
+    auto failed = [&] { return m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index; };
     while (!m_resultReady.wait_for(lock, std::chrono::milliseconds(10),
-                                   [&] { return m_ready.count(index) > 0; })) {
+                                   [&] { return m_ready.count(index) > 0 || failed(); })) {
         lock.unlock();
         whileWaiting();
         if (stop()) return std::nullopt;
         lock.lock();
     }
-    PreparedPicture prepared = std::move(m_ready.at(index));
-    m_ready.erase(index);
+    PreparedPicture prepared;
+    if (auto it = m_ready.find(index); it != m_ready.end()) {
+        prepared = std::move(it->second);
+        m_ready.erase(it);
+    } else {
+        prepared.view = m_view;
+        prepared.threshold = m_threshold;
+        prepared.scaled = facelib::kOutOfMemory;
+    }
     ++m_taken;
     lock.unlock();
     m_workToDo.notify_all();
@@ -133,6 +150,7 @@ void IntakePipeline::Stop() {
     m_running = false;
     m_paths.clear();
     m_nextToBegin = m_taken = 0;
+    m_outOfMemoryAt = -1;
     dropped.swap(m_ready);
 }
 
@@ -142,8 +160,14 @@ bool IntakePipeline::HasWork() const {
 }
 
 void IntakePipeline::Run(Worker& worker) {
-    // At once, so a batch chosen a moment later finds the models loaded.
-    worker.library->Initialize(QString());
+    // At once, so a batch chosen a moment later finds the models loaded. A
+    // library that found no memory for its models answers every file so.
+    bool initialized = true;
+    try {
+        worker.library->Initialize(QString());
+    } catch (...) {
+        initialized = false;
+    }
     std::unique_lock lock(m_mutex);
     while (true) {
         m_workToDo.wait(lock, [&] { return m_quitting || HasWork(); });
@@ -155,11 +179,23 @@ void IntakePipeline::Run(Worker& worker) {
         const unsigned batch = m_batch;
         lock.unlock();
 
-        PreparedPicture prepared = Prepare(*worker.library, path, view, threshold);
+        // Nothing a worker meets may end the program: what is thrown here is
+        // the file's failure, and a result that finds no room is memory that
+        // ran out at that file.
+        std::map<int, PreparedPicture> result;
+        try {
+            if (initialized)
+                result.emplace(index, Prepare(*worker.library, path, view, threshold));
+        } catch (...) {
+            result.clear();
+        }
 
         lock.lock();
         if (batch != m_batch) continue;  // the batch ended meanwhile; dropped
-        m_ready.emplace(index, std::move(prepared));
+        if (result.empty())
+            m_outOfMemoryAt = m_outOfMemoryAt < 0 ? index : std::min(m_outOfMemoryAt, index);
+        else
+            m_ready.insert(result.extract(result.begin()));
         m_resultReady.notify_all();
     }
 }

@@ -96,6 +96,7 @@ private:
     unsigned m_batch = 0;  // a result from an older batch is dropped
     bool m_running = false;
     std::map<int, PreparedPicture> m_ready;
+    int m_outOfMemoryAt = -1;  // the first file whose result found no room
     bool m_quitting = false;
 };
 

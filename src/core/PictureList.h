@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FaceLibrary.h"
+#include "ViewPicture.h"
 #include "WindowPort.h"
 
 namespace core {
@@ -15,8 +16,10 @@ namespace core {
 struct TFaceRecord {
     facelib::TFacePosition FacePosition;  // in ScaledImage pixels; all zero until a face is found
     QString SourcePath;                   // as the open dialog returned it
+    // 0 while the row's pixels are kept only in ScaledBitmap: of the rows
+    // taken in, only the one last cut from holds them.
     facelib::ImageHandle ScaledImage = 0;
-    std::optional<QImage> ScaledBitmap;
+    std::optional<ViewPicture> ScaledBitmap;
     facelib::ImageHandle ScratchImage = 0;  // live only while a thumbnail is being made
     std::optional<QImage> Thumbnail;        // 105 x 120; none until a face is found
     int QuarterTurns = 0;  // clockwise turns the user added to the file's own orientation
@@ -45,8 +48,12 @@ public:
     void SetDetectionThreshold(int threshold) { m_detectionThreshold = threshold; }
 
     // Cuts the entry's thumbnail from rect (Left, Top, Width, Height in
-    // ScaledImage pixels), replacing the old one.
-    void MakeThumbnail(int entry, const QRect& rect);
+    // ScaledImage pixels), replacing the old one. False when memory ran out:
+    // the old thumbnail then stays.
+    bool MakeThumbnail(int entry, const QRect& rect);
+    // The entry's ScaledImage, made again from its ScaledBitmap if it was
+    // let go; every other row taken in lets its own go. 0 when memory ran out.
+    facelib::ImageHandle PixelsOf(int entry);
     void RefreshSelection();
     // Releases every entry; the caller empties the rows.
     void Clear();

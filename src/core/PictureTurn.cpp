@@ -79,6 +79,11 @@ void PictureTurn::TurnSelected(int quarterTurns) {
     }
     QImage bitmap;
     if (status == facelib::kOk) status = library.SaveImageToBitmap(scaled, &bitmap);
+    ViewPicture picture;
+    if (status == facelib::kOk) {
+        picture = ViewPicture(bitmap);
+        if (picture.isNull()) status = facelib::kOutOfMemory;
+    }
     if (status != facelib::kOk) {
         if (scaled != 0) library.FreeImage(scaled);
         window.ShowMessage(QStringLiteral("Hata"),
@@ -93,9 +98,9 @@ void PictureTurn::TurnSelected(int quarterTurns) {
     if (!found)
         face = FaceTurnedWithPicture(record->FacePosition, record->ScaledBitmap->size(),
                                      quarterTurns, bitmap.size());
-    library.FreeImage(record->ScaledImage);
+    if (record->ScaledImage != 0) library.FreeImage(record->ScaledImage);
     record->ScaledImage = scaled;
-    record->ScaledBitmap = std::move(bitmap);
+    record->ScaledBitmap = std::move(picture);
     record->QuarterTurns = turns;
     record->FacePosition = face;
     m_pictures.MakeThumbnail(entry, FrameOfFace(face));

@@ -135,7 +135,9 @@ std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr
     try {
         m_net->net.setInput(input);
         m_net->net.forward(outputs, m_net->outputNames);
-    } catch (const cv::Exception&) {
+    } catch (const cv::Exception& e) {
+        // Memory that ran out is not a picture without a face.
+        if (e.code == cv::Error::StsNoMem) throw;
         return {};
     }
 

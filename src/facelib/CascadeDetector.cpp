@@ -50,7 +50,9 @@ std::optional<FoundFace> CascadeDetector::Detect(const cv::Mat& bgr, int minNeig
     try {
         m_classifier->cascade.detectMultiScale(grey, faces, 1.1, std::max(minNeighbors, 0), 0,
                                                cv::Size(24, 24));
-    } catch (const cv::Exception&) {
+    } catch (const cv::Exception& e) {
+        // Memory that ran out is not a picture without a face.
+        if (e.code == cv::Error::StsNoMem) throw;
         return std::nullopt;
     }
     if (faces.empty()) return std::nullopt;

@@ -1,0 +1,121 @@
+#include "ViewPicture.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+// After the standard headers: jpeglib.h needs FILE and size_t declared.
+#include <jpeglib.h>
+
+namespace core {
+namespace {
+
+constexpr int kQuality = 95;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void OnMessage(j_common_ptr, int) {}
+
+// Kept free of C++ objects with destructors, as longjmp skips them.
+bool Compress(const QImage& rgb, unsigned char** buffer, unsigned long* size) {
+    jpeg_compress_struct info;
+    ErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnError;
+    error.base.emit_message = OnMessage;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kQuality, TRUE);
+    for (int c = 0; c < 3; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+// Into out, already made at the picture's size. Free of C++ objects with
+// destructors, as above.
+bool Decompress(const QByteArray& jpeg, QImage* out) {
+    jpeg_decompress_struct info;
+    ErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = OnError;
+    error.base.emit_message = OnMessage;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (static_cast<int>(info.output_width) != out->width() ||
+        static_cast<int>(info.output_height) != out->height() || info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out->scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+ViewPicture::ViewPicture(const QImage& image) {
+    if (image.isNull()) return;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // Qt says a failed allocation with a null image.
+    if (rgb.isNull()) return;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = Compress(rgb, &buffer, &size);
+    if (ok && buffer) {
+        try {
+            m_jpeg =
+                QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+            m_size = image.size();
+        } catch (const std::bad_alloc&) {
+            m_jpeg.clear();
+        }
+    }
+    std::free(buffer);
+}
+
+QImage ViewPicture::Image() const {
+    if (isNull()) return {};
+    QImage out(m_size, QImage::Format_RGB888);
+    if (out.isNull() || !Decompress(m_jpeg, &out)) return {};
+    return out;
+}
+
+}  // namespace core

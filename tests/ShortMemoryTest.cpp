@@ -1,0 +1,172 @@
+// Memory that runs out while photos are taken in: the batch stops at that
+// photo with the box and a log line, what came before keeps its frame, and
+// nothing is called face-less for it.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "FakeWindow.h"
+#include "Fixtures.h"
+#include "Intake.h"
+#include "IntakePipeline.h"
+#include "ReadImage.h"
+#include "StarvedFaceLibrary.h"
+
+namespace {
+
+const QString kOutOfMemoryBox =
+    "Hata|Bellek yetmedi; bu dosya ve sonrakiler alınamadı. Alınmış resimler duruyor, "
+    "kaydedilebilir.\n";
+
+using Step = StarvedFaceLibrary::Step;
+
+struct Starving {
+    const char* name;
+    Step step;
+};
+
+class ShortMemory : public ::testing::TestWithParam<std::tuple<Starving, int>> {
+protected:
+    QStringList Batch() {
+        QStringList paths;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+            paths << m_dir.filePath(name);
+            EXPECT_TRUE(fixtures::WriteFile(paths.last(),
+                                            fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
+        }
+        return paths;
+    }
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_P(ShortMemory, BatchStopsAtThePhoto_EarlierRowsKeepTheirFrames_NoneCalledFaceless) {
+    const auto [starving, workers] = GetParam();
+    StarvedFaceLibrary library(starving.step, "c.jpg");
+    library.FailAtCrop(3);
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    core::IntakePipeline pipeline(library, workers);
+    core::BatchSummary summary;
+    core::EnrollPictures(pictures, Batch(), &pipeline, &summary);
+
+    EXPECT_EQ(window.messages, QStringList{kOutOfMemoryBox + "c.jpg"});
+    EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg"}));
+    ASSERT_EQ(pictures.FaceRecords().size(), 2u);
+    for (const core::TFaceRecord& record : pictures.FaceRecords()) {
+        EXPECT_EQ(record.FacePosition.FaceWidth, 100);
+        ASSERT_TRUE(record.Thumbnail);
+        EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));
+    }
+    const QString log = window.log.join('\n');
+    EXPECT_TRUE(log.contains("c.jpg: Bellek yetmedi; toplu alım bu dosyada durdu."))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("Yüz Bulunamadı")) << log.toStdString();
+    EXPECT_FALSE(log.contains("d.jpg")) << log.toStdString();
+    EXPECT_TRUE(summary.NoFaceNames().isEmpty());
+    EXPECT_TRUE(summary.NotLoadedNames().isEmpty());
+    EXPECT_EQ(summary.OutOfMemoryAt(), "c.jpg");
+    EXPECT_TRUE(summary.LogLine().contains(
+        "bellek yetmediği için c.jpg dosyasında duruldu, o ve sonraki 1 dosya alınmadı"))
+        << summary.LogLine().toStdString();
+    EXPECT_TRUE(window.windowEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, ShortMemory,
+    ::testing::Combine(::testing::Values(Starving{"Load", Step::Load},
+                                         Starving{"Bitmap", Step::Bitmap},
+                                         Starving{"DetectStatus", Step::DetectStatus},
+                                         Starving{"DetectThrows", Step::DetectThrows},
+                                         Starving{"ThumbnailCrop", Step::ThumbnailCrop}),
+                       ::testing::Values(0, 2)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_Workers" +
+               std::to_string(std::get<1>(info.param));
+    });
+
+// Workers that found no room for their models: the batch stops at its first
+// file with the box, not with an abort or a list of faceless photos.
+TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
+    StarvedFaceLibrary library(Step::WorkerModels, "");
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    core::IntakePipeline pipeline(library, 2);
+    core::EnrollPictures(pictures, {path, path + ".yok"}, &pipeline);
+    EXPECT_EQ(window.messages, QStringList{kOutOfMemoryBox + "a.jpg"});
+    EXPECT_TRUE(pictures.FaceRecords().empty());
+    EXPECT_TRUE(window.windowEnabled);
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// The address space in use now, in bytes.
+rlim_t AddressSpaceInUse() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    return statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// In a child process: the portrait taken in again and again, each time with
+// a little more room left, from none to 48 MiB, so that memory runs out at
+// every step of the intake in turn: detection among them. 0 when each try
+// either took it in or stopped with the box, and never said "no face".
+int TakeInWithLittleRoom(const QString& portrait) {
+    facelib::OpenCvFaceLibrary library;
+    library.Initialize({});
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    core::EnrollPictures(pictures, {portrait});  // everything warmed up first
+    if (pictures.FaceRecords().size() != 1) return 2;
+    int stopped = 0, taken = 0;
+    for (rlim_t room = 0; room <= (48u << 20); room += 1u << 19) {
+        pictures.Clear();
+        window.DeleteAllRows();
+        window.messages.clear();
+        window.log.clear();
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = AddressSpaceInUse() + room;
+        setrlimit(RLIMIT_AS, &limit);
+        core::EnrollPictures(pictures, {portrait});
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_AS, &limit);
+        if (window.log.join('\n').contains("Yüz Bulunamadı")) return 3;
+        if (pictures.FaceRecords().size() == 1 && window.messages.isEmpty())
+            ++taken;
+        else if (pictures.FaceRecords().empty() && window.messages.size() == 1 &&
+                 window.messages[0].startsWith(kOutOfMemoryBox))
+            ++stopped;
+        else
+            return 4;
+    }
+    return stopped > 0 && taken > 0 ? 0 : 5;
+}
+
+}  // namespace
+
+TEST(ShortMemoryUnderALimit, RealLibrary_TakesInOrStopsWithTheBox_NeverNoFace) {
+    QImage portrait =
+        fixtures::ReadImage("/usr/share/doc/facedetect/examples/grace_hopper_512x512.jpg");
+    if (portrait.isNull())
+        portrait = fixtures::ReadImage(fixtures::PhotosDir() + "/grace_hopper_512x512.jpg");
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vesikalik.jpg");
+    ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(portrait)));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(TakeInWithLittleRoom(path)), ::testing::ExitedWithCode(0), "");
+}
+#endif
