@@ -326,8 +326,8 @@ TEST_F(IntakeTest, TurnedSearch_OnlyWhereNoFaceStandsUpright_TheSurestUprightTur
     const core::TFaceRecord& row = Entry(1);
     EXPECT_EQ(row.QuarterTurns, 3);
     ASSERT_EQ(row.ScaledBitmap->size(), QSize(322, 476));
-    EXPECT_TRUE(Near(row.ScaledBitmap->pixelColor(5, 5), fixtures::QuadrantColour(1)));
-    EXPECT_TRUE(Near(row.ScaledBitmap->pixelColor(316, 470), fixtures::QuadrantColour(2)));
+    EXPECT_TRUE(Near(row.ScaledBitmap->Image().pixelColor(5, 5), fixtures::QuadrantColour(1)));
+    EXPECT_TRUE(Near(row.ScaledBitmap->Image().pixelColor(316, 470), fixtures::QuadrantColour(2)));
     EXPECT_EQ(row.FacePosition.CenterX, 160);
     EXPECT_EQ(row.FacePosition.FaceWidth, 90);
     // Cut from the turned picture: the frame's corner lies in its green quarter.
@@ -341,7 +341,7 @@ TEST_F(IntakeTest, TurnedSearch_OnlyWhereNoFaceStandsUpright_TheSurestUprightTur
     EXPECT_EQ(Entry(2).FacePosition.CenterX, 300);
     EXPECT_EQ(summary.TurnedNames(), QStringList{"döndürülmüş.jpg"});
     EXPECT_EQ(summary.TakenInCount(), 3);
-    EXPECT_EQ(m_library.LiveImageCount(), 3);
+    EXPECT_EQ(m_library.LiveImageCount(), 1);  // only the last row holds its pixels
 }
 
 TEST_F(IntakeTest, TurnedSearch_AFaceTheTurnedFileNoLongerShowsKeepsWhereTheTurnedCopyHadIt) {
@@ -353,7 +353,7 @@ TEST_F(IntakeTest, TurnedSearch_AFaceTheTurnedFileNoLongerShowsKeepsWhereTheTurn
     ASSERT_EQ(Entries(), 1);
     EXPECT_EQ(Entry(0).QuarterTurns, 2);
     EXPECT_EQ(Entry(0).ScaledBitmap->size(), QSize(705, 476));
-    EXPECT_TRUE(Near(Entry(0).ScaledBitmap->pixelColor(5, 5), fixtures::QuadrantColour(3)));
+    EXPECT_TRUE(Near(Entry(0).ScaledBitmap->Image().pixelColor(5, 5), fixtures::QuadrantColour(3)));
     EXPECT_EQ(Entry(0).FacePosition.CenterX, 200);
     EXPECT_EQ(Entry(0).FacePosition.FaceWidth, 60);
 }

@@ -58,7 +58,7 @@ protected:
     bool ShowsRow(int row) {
         const auto& records = m_form.Pictures().FaceRecords();
         return m_form.lbFaceList()->currentRow() == row &&
-               m_form.imgSource()->Picture() == *records[row].ScaledBitmap &&
+               m_form.imgSource()->Picture() == records[row].ScaledBitmap->Image() &&
                m_form.PaintBox1()->isVisible();
     }
     QString LastLog() {

@@ -40,11 +40,15 @@ enum class Outcome { TakenIn, TakenInTurned, NoFace, NotLoaded, OutOfMemory };
 // The row as the turn commands leave it: the turned picture (the search has
 // put it in place of the one searched first), the turns for a later turn
 // command, a log line.
-void TakeTurned(PictureList& pictures, int n, int turns) {
+facelib::Status TakeTurned(PictureList& pictures, int n, int turns) {
     TFaceRecord& record = pictures.FaceRecords()[n];
     QImage bitmap;
-    pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
-    record.ScaledBitmap = std::move(bitmap);
+    if (const facelib::Status kept = pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
+        kept != facelib::kOk)
+        return kept;
+    ViewPicture picture(bitmap);
+    if (picture.isNull()) return facelib::kOutOfMemory;
+    record.ScaledBitmap = std::move(picture);
     record.QuarterTurns = turns;
     const QString how = turns == 1   ? QStringLiteral("90° sağa")
                         : turns == 2 ? QStringLiteral("180°")
@@ -53,6 +57,7 @@ void TakeTurned(PictureList& pictures, int n, int turns) {
                                 QStringLiteral(": Yüz ancak resim %1 döndürülünce bulundu; resim "
                                                "döndürülmüş olarak alındı.")
                                     .arg(how));
+    return facelib::kOk;
 }
 
 // Where a picture's scaled copy and face come from: the file, read and
@@ -121,7 +126,10 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
         return Outcome::NoFace;
     }
 
-    if (turns != 0) TakeTurned(pictures, n, turns);
+    if (turns != 0) {
+        if (const facelib::Status kept = TakeTurned(pictures, n, turns); kept != facelib::kOk)
+            return refuse(kept, true);
+    }
 
     // The user may have chosen this very row while it was searched.
     const bool shown = following() || window.SelectedRow() == n;
