@@ -15,6 +15,7 @@
 #include "ClassOverview.h"
 #include "CropFrame.h"
 #include "FaceList.h"
+#include "OverviewDelegate.h"
 #include "PictureView.h"
 #include "ThumbnailDelegate.h"
 #include "WindowTest.h"
@@ -265,4 +266,25 @@ TEST_F(ListCommandsWindowTest, ZoomKeys_ShrinkAndGrowTheFrame) {
     EXPECT_LT(m_form.PaintBox1()->width(), start.width());
     QTest::keyClick(&m_form, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(m_form.PaintBox1()->geometry(), start);
+}
+
+TEST(OverviewNames, OrdinaryNamesShowWhole_OnlyAnOverlongOneLosesItsMiddle) {
+    const QFontMetrics metrics(QApplication::font());
+    const int width = ui::OverviewDelegate::CellSize().width() - 4;
+    for (const QString name :
+         {QStringLiteral("Zeynep Polat 362.jpg"), QStringLiteral("Mustafa Özdemir 165.jpg"),
+          QStringLiteral("Gülşen Korkmaz 12.jpg"), QStringLiteral("İpek Şimşek.jpg"),
+          QStringLiteral("Ali.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList lines = ui::OverviewDelegate::TwoLines(metrics, name, width);
+        ASSERT_LE(lines.size(), 2);
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), name);
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width);
+    }
+    const QString overlong = QStringLiteral("Ayşe Gülizar Nur Karaosmanoğlu Büyükkahraman 401.jpg");
+    const QStringList lines = ui::OverviewDelegate::TwoLines(metrics, overlong, width);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Ayşe")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("401.jpg")));
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), width);
 }

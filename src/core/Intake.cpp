@@ -43,7 +43,8 @@ enum class Outcome { TakenIn, TakenInTurned, NoFace, NotLoaded, OutOfMemory };
 facelib::Status TakeTurned(PictureList& pictures, int n, int turns) {
     TFaceRecord& record = pictures.FaceRecords()[n];
     QImage bitmap;
-    if (const facelib::Status kept = pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
+    if (const facelib::Status kept =
+            pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
         kept != facelib::kOk)
         return kept;
     ViewPicture picture(bitmap);

@@ -46,7 +46,8 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
         }
         prepared.detectMs = MsSince(start);
         if (prepared.turns != 0) {
-            if (const facelib::Status kept = library.SaveImageToBitmap(scaled, &prepared.turnedPicture);
+            if (const facelib::Status kept =
+                    library.SaveImageToBitmap(scaled, &prepared.turnedPicture);
                 kept != facelib::kOk)
                 prepared.scaled = kept;
         }
@@ -184,8 +185,7 @@ void IntakePipeline::Run(Worker& worker) {
         // ran out at that file.
         std::map<int, PreparedPicture> result;
         try {
-            if (initialized)
-                result.emplace(index, Prepare(*worker.library, path, view, threshold));
+            if (initialized) result.emplace(index, Prepare(*worker.library, path, view, threshold));
         } catch (...) {
             result.clear();
         }

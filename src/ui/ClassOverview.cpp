@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "FaceList.h"
@@ -61,7 +62,11 @@ void ClassOverview::Toggle() {
         return;
     }
     FollowListRow(m_list.currentRow());
-    if (!isVisible()) showMaximized();
+    if (!isVisible()) {
+        // The whole screen even where no window manager maximises it.
+        setGeometry(m_mainWindow->screen()->availableGeometry());
+        showMaximized();
+    }
     raise();
     activateWindow();
     m_grid->setFocus();
