@@ -3,14 +3,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
 
 namespace core {
 namespace {
-
-constexpr int kQuality = 90;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -24,7 +23,7 @@ struct ErrorManager {
 void OnMessage(j_common_ptr, int) {}
 
 // Kept free of C++ objects with destructors, as longjmp skips them.
-bool Encode(const QImage& rgb, unsigned char** buffer, unsigned long* size) {
+bool Encode(const QImage& rgb, JpegQuality settings, unsigned char** buffer, unsigned long* size) {
     jpeg_compress_struct info;
     ErrorManager error;
     info.err = jpeg_std_error(&error.base);
@@ -42,7 +41,13 @@ bool Encode(const QImage& rgb, unsigned char** buffer, unsigned long* size) {
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
+    jpeg_set_quality(&info, settings.quality, TRUE);
+    if (settings.fullChroma) {
+        for (int c = 0; c < info.num_components; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+    }
     // The defaults pick the integer DCT; the float one is set afterwards.
     info.dct_method = JDCT_FLOAT;
     info.write_JFIF_header = TRUE;
@@ -65,15 +70,21 @@ bool Encode(const QImage& rgb, unsigned char** buffer, unsigned long* size) {
 
 }  // namespace
 
-QByteArray EncodeJpeg(const QImage& image) {
+QByteArray EncodeJpeg(const QImage& image, JpegQuality settings) {
     if (image.isNull()) return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // Qt says a failed allocation with a null image.
+    if (rgb.isNull()) return {};
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = Encode(rgb, &buffer, &size);
+    const bool ok = Encode(rgb, settings, &buffer, &size);
     QByteArray out;
-    if (ok && buffer)
-        out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    try {
+        if (ok && buffer)
+            out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
     std::free(buffer);
     return out;
 }

@@ -5,9 +5,16 @@
 
 namespace core {
 
-// Encodes an image as a baseline JFIF 1.01 JPEG at quality 90: YCbCr 4:2:0,
-// standard Huffman tables, floating-point DCT, density 1:1 without unit.
-// Returns an empty array when libjpeg fails.
-QByteArray EncodeJpeg(const QImage& image);
+// What may differ from the thumbnails' format: a picture kept in memory to
+// be shown again wants more quality and every chroma sample.
+struct JpegQuality {
+    int quality = 90;
+    bool fullChroma = false;
+};
+
+// Encodes an image as a baseline JFIF 1.01 JPEG, by default at quality 90:
+// YCbCr 4:2:0, standard Huffman tables, floating-point DCT, density 1:1
+// without unit. Returns an empty array when libjpeg fails or memory runs out.
+QByteArray EncodeJpeg(const QImage& image, JpegQuality settings = {});
 
 }  // namespace core

@@ -2,7 +2,8 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
+
+#include "JpegEncoder.h"
 
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
@@ -10,7 +11,7 @@
 namespace core {
 namespace {
 
-constexpr int kQuality = 95;
+constexpr JpegQuality kKept{95, true};
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -23,42 +24,8 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr, int) {}
 
-// Kept free of C++ objects with destructors, as longjmp skips them.
-bool Compress(const QImage& rgb, unsigned char** buffer, unsigned long* size) {
-    jpeg_compress_struct info;
-    ErrorManager error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = OnError;
-    error.base.emit_message = OnMessage;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, buffer, size);
-    info.image_width = static_cast<JDIMENSION>(rgb.width());
-    info.image_height = static_cast<JDIMENSION>(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
-    for (int c = 0; c < 3; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
-// Into out, already made at the picture's size. Free of C++ objects with
-// destructors, as above.
+// Into out, already made at the picture's size. Kept free of C++ objects
+// with destructors, as longjmp skips them.
 bool Decompress(const QByteArray& jpeg, QImage* out) {
     jpeg_decompress_struct info;
     ErrorManager error;
@@ -91,24 +58,8 @@ bool Decompress(const QByteArray& jpeg, QImage* out) {
 
 }  // namespace
 
-ViewPicture::ViewPicture(const QImage& image) {
-    if (image.isNull()) return;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    // Qt says a failed allocation with a null image.
-    if (rgb.isNull()) return;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool ok = Compress(rgb, &buffer, &size);
-    if (ok && buffer) {
-        try {
-            m_jpeg =
-                QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-            m_size = image.size();
-        } catch (const std::bad_alloc&) {
-            m_jpeg.clear();
-        }
-    }
-    std::free(buffer);
+ViewPicture::ViewPicture(const QImage& image) : m_jpeg(EncodeJpeg(image, kKept)) {
+    if (!m_jpeg.isEmpty()) m_size = image.size();
 }
 
 QImage ViewPicture::Image() const {
