@@ -316,17 +316,6 @@ QImage Decoded(facelib::OpenCvFaceLibrary& library, const QString& path) {
     return out.copy();
 }
 
-double MeanDifference(const QImage& a, const QImage& b) {
-    long long sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
-                   std::abs(p.blue() - q.blue());
-        }
-    return static_cast<double>(sum) / (3.0 * a.width() * a.height());
-}
-
 }  // namespace
 
 // Phones and web tools stop a progressive file short of its last refinement
@@ -382,7 +371,7 @@ TEST_F(FileReading, ProgressiveFilesLackingOnlyRefinementLoad_OnesLackingABandAr
         if (got.isNull() || !row.loads) continue;
         ASSERT_EQ(got.size(), reference.size());
         // A bit less precision is about 4.5 off on this grain; the mosaic, 14.
-        EXPECT_LT(MeanDifference(got, reference), 7.0);
+        EXPECT_LT(fixtures::MeanDifference(got, reference), 7.0);
     }
     EXPECT_EQ(library.LiveImageCount(), 0);
 }

@@ -79,20 +79,6 @@ std::vector<Portrait> Portraits() {
     return portraits;
 }
 
-// Mean difference of two pictures of one size, per channel, 0..255.
-double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB888);
-    const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    if (x.size() != y.size()) return 255;
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(p[i] - q[i]);
-    }
-    return sum / (x.width() * x.height() * 3.0);
-}
-
 }  // namespace
 
 // Phone close-ups: the head fills the picture, so the frame the rule gives is
@@ -226,7 +212,7 @@ TEST_F(RealWindow, PhotosStoredTurnedComeInUpright_FacelessPicturesStayFacelessA
             EXPECT_EQ(row.QuarterTurns, 4 - turn);
             turned += row.QuarterTurns != 0;
             EXPECT_EQ(row.ScaledBitmap->size(), upright.ScaledBitmap->size());
-            EXPECT_LT(MeanDifference(*row.Thumbnail, *upright.Thumbnail), 12);
+            EXPECT_LT(fixtures::MeanDifference(*row.Thumbnail, *upright.Thumbnail), 12);
         }
     }
     EXPECT_TRUE(m_form.Note()->Text().contains(QString("%1 resim döndürülerek alındı").arg(turned)))

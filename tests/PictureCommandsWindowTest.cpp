@@ -143,24 +143,6 @@ TEST_F(PictureCommandsWindowTest, FitAllFrames_EverySignGoes) {
               "2 çerçeve resmin içine kaydırıldı; 1 çerçeve resme sığacak kadar küçültüldü.");
 }
 
-namespace {
-
-// Mean difference of two pictures of one size, per channel, 0..255.
-double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB888);
-    const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    if (x.size() != y.size()) return 255;
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(p[i] - q[i]);
-    }
-    return sum / (x.width() * x.height() * 3.0);
-}
-
-}  // namespace
-
 // A portrait stored on its side without EXIF, turned away and back by the
 // commands the user would choose, comes out as the same portrait stored
 // upright: its face found upright, its frame and thumbnail those of the
@@ -204,11 +186,11 @@ TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
         SCOPED_TRACE(c.file);
         const QByteArray stored = fixtures::ReadFile(paths[i]);
         // Its face lay on its side, so it came in turned back already.
-        EXPECT_LT(MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 12);
+        EXPECT_LT(fixtures::MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 12);
         // Turned away by one command, then back by the other.
         form.lbFaceList()->setCurrentRow(i);
         form.Action(c.away)->trigger();
-        EXPECT_GT(MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 20);
+        EXPECT_GT(fixtures::MeanDifference(*records[i].Thumbnail, *upright.Thumbnail), 20);
         form.Action(c.command)->trigger();
         const core::TFaceRecord& turned = records[i];
         EXPECT_EQ(turned.ScaledBitmap->size(), upright.ScaledBitmap->size());
@@ -216,7 +198,7 @@ TEST(PictureTurnWindow, ASidewaysPhotoTurnedBackFindsTheFaceUpright) {
         EXPECT_NEAR(turned.FacePosition.CenterX, upright.FacePosition.CenterX, tolerance);
         EXPECT_NEAR(turned.FacePosition.CenterY, upright.FacePosition.CenterY, tolerance);
         EXPECT_NEAR(turned.FacePosition.FaceWidth, upright.FacePosition.FaceWidth, tolerance);
-        EXPECT_LT(MeanDifference(*turned.Thumbnail, *upright.Thumbnail), 12);
+        EXPECT_LT(fixtures::MeanDifference(*turned.Thumbnail, *upright.Thumbnail), 12);
         EXPECT_EQ(form.PaintBox1()->Bounds(), core::FrameOfFace(turned.FacePosition));
         EXPECT_EQ(fixtures::ReadFile(paths[i]), stored);
     }

@@ -571,4 +571,17 @@ QByteArray Le32(qint64 v) {
     return b;
 }
 
+double MeanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size() || x.isNull()) return 255;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(p[i] - q[i]);
+    }
+    return sum / (x.width() * x.height() * 3.0);
+}
+
 }  // namespace fixtures

@@ -100,4 +100,7 @@ std::vector<Photo> Photos();  // empty when the folder is absent
 // A photo as JPEG on disk: copied as it is, or converted when it is not JPEG or BMP.
 QString PhotoAsJpegOrBmp(const Photo& photo, const QString& folder);
 
+// Mean difference of two pictures per channel, 0..255; 255 when their sizes differ.
+double MeanDifference(const QImage& a, const QImage& b);
+
 }  // namespace fixtures
