@@ -17,4 +17,8 @@ struct JpegQuality {
 // without unit. Returns an empty array when libjpeg fails or memory runs out.
 QByteArray EncodeJpeg(const QImage& image, JpegQuality settings = {});
 
+// Decodes a JPEG this program encoded into out, already made as RGB888 at
+// its size; false when libjpeg fails or the sizes differ.
+bool DecodeJpeg(const QByteArray& jpeg, QImage* out);
+
 }  // namespace core
