@@ -14,6 +14,7 @@
 #include "BmpFile.h"
 #include "CascadeDetector.h"
 #include "ImageDecoder.h"
+#include "RecyclingAllocator.h"
 #include "SystemFiles.h"
 
 namespace facelib {
@@ -50,10 +51,14 @@ constexpr int kMaxSearchSideRatio = 3;
 // rest so that a file can be measured against what its picture needs.
 constexpr qint64 kHeadBytes = 16LL * 1024 * 1024;
 
+// The largest file memory kept for the next file: a phone photo's many times over.
+constexpr qsizetype kMaxSpareBytes = 64LL * 1024 * 1024;
+
 // The content of a regular file; anything else (a folder, a FIFO, a device
 // named like a photo) is refused at once, without waiting for a writer. A
 // file longer than its picture can need (a photo followed by gigabytes of
-// holes) is refused after its first bytes.
+// holes) is refused after its first bytes. The content goes into the
+// memory *bytes already holds where that has room.
 bool ReadRegularFile(const QString& path, QByteArray* bytes) {
     QFile file;
     if (!OpenRegularFile(path, &file)) return false;
@@ -61,14 +66,15 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes) {
     if (FormatOf(file.peek(3)) == ImageFormat::Unknown) return false;
     const qint64 size = file.size();
     if (size > kMaxFileBytes) return false;
-    *bytes = file.read(std::min(size, kHeadBytes));
-    if (bytes->size() < size) {
+    const qint64 head = std::min(size, kHeadBytes);
+    bytes->resize(head);
+    if (file.read(bytes->data(), head) != head) return false;
+    if (head < size) {
         if (!Loadable(ReadImageHeader(*bytes), size)) return false;
-        const qint64 head = bytes->size();
         bytes->resize(size);
         if (file.read(bytes->data() + head, size - head) != size - head) return false;
     }
-    return file.error() == QFileDevice::NoError && bytes->size() == size;
+    return file.error() == QFileDevice::NoError;
 }
 
 // What an exception from an operation means to its caller: memory that ran
@@ -152,6 +158,18 @@ struct OpenCvFaceLibrary::Impl {
     int internalWidth = 384;
     int threshold = 5;
 
+    // The memory of the last file's bytes, to read the next file into: for the
+    // same reason as RecyclingAllocator, a class's photos are read into the
+    // same pages rather than each into fresh ones.
+    QByteArray spareBytes;
+
+    void Recycle(QByteArray* bytes) {
+        if (bytes->isDetached() && bytes->capacity() <= kMaxSpareBytes &&
+            bytes->capacity() > spareBytes.capacity())
+            spareBytes = std::move(*bytes);
+        *bytes = QByteArray();
+    }
+
     Image* Find(ImageHandle h) {
         auto it = images.find(h);
         return it == images.end() ? nullptr : &it->second;
@@ -171,6 +189,7 @@ struct OpenCvFaceLibrary::Impl {
 };
 
 OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_unique<Impl>()) {
+    RecyclingAllocator::InstallForProcess();
     m_impl->options = std::move(options);
 }
 
@@ -213,9 +232,15 @@ Detector OpenCvFaceLibrary::ActiveDetector() const {
 Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) try {
     if (!image) return kBadArgument;
     *image = 0;
-    QByteArray bytes;
-    if (!ReadRegularFile(path, &bytes)) return kFailed;
-    return LoadImageFromBytes(image, bytes);
+    QByteArray bytes = std::move(m_impl->spareBytes);
+    m_impl->spareBytes = QByteArray();
+    if (!ReadRegularFile(path, &bytes)) {
+        m_impl->Recycle(&bytes);
+        return kFailed;
+    }
+    const Status status = LoadImageFromBytes(image, bytes);
+    if (status != kOk) m_impl->Recycle(&bytes);
+    return status;
 } catch (const std::exception&) {
     return FailureStatus();
 }
@@ -350,7 +375,11 @@ Status OpenCvFaceLibrary::LoadImageFromBitmap(ImageHandle* image, const QImage& 
 }
 
 Status OpenCvFaceLibrary::FreeImage(ImageHandle image) {
-    return m_impl->images.erase(image) ? kOk : kBadHandle;
+    auto it = m_impl->images.find(image);
+    if (it == m_impl->images.end()) return kBadHandle;
+    m_impl->Recycle(&it->second.encoded);
+    m_impl->images.erase(it);
+    return kOk;
 }
 
 Status OpenCvFaceLibrary::TurnImage(ImageHandle image, int quarterTurns) try {
