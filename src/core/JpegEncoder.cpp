@@ -23,7 +23,8 @@ struct ErrorManager {
 void OnMessage(j_common_ptr, int) {}
 
 // Kept free of C++ objects with destructors, as longjmp skips them.
-bool Encode(const QImage& rgb, JpegQuality settings, unsigned char** buffer, unsigned long* size) {
+bool Encode(const QImage& rgb, J_COLOR_SPACE order, JpegQuality settings, unsigned char** buffer,
+            unsigned long* size) {
     jpeg_compress_struct info;
     ErrorManager error;
     info.err = jpeg_std_error(&error.base);
@@ -39,7 +40,7 @@ bool Encode(const QImage& rgb, JpegQuality settings, unsigned char** buffer, uns
     info.image_width = static_cast<JDIMENSION>(rgb.width());
     info.image_height = static_cast<JDIMENSION>(rgb.height());
     info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.in_color_space = order;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, settings.quality, TRUE);
     if (settings.fullChroma) {
@@ -72,12 +73,15 @@ bool Encode(const QImage& rgb, JpegQuality settings, unsigned char** buffer, uns
 
 QByteArray EncodeJpeg(const QImage& image, JpegQuality settings) {
     if (image.isNull()) return {};
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // The face library's pictures are BGR and libjpeg reads that order as it
+    // is: no converted copy of every picture taken in or saved.
+    const bool bgr = image.format() == QImage::Format_BGR888;
+    const QImage rgb = bgr ? image : image.convertToFormat(QImage::Format_RGB888);
     // Qt says a failed allocation with a null image.
     if (rgb.isNull()) return {};
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool ok = Encode(rgb, settings, &buffer, &size);
+    const bool ok = Encode(rgb, bgr ? JCS_EXT_BGR : JCS_RGB, settings, &buffer, &size);
     QByteArray out;
     try {
         if (ok && buffer)

@@ -51,8 +51,8 @@ constexpr int kMaxSearchSideRatio = 3;
 // rest so that a file can be measured against what its picture needs.
 constexpr qint64 kHeadBytes = 16LL * 1024 * 1024;
 
-// The largest file memory kept for the next file: a phone photo's many times over.
-constexpr qsizetype kMaxSpareBytes = 64LL * 1024 * 1024;
+// The largest file memory kept for the next file: a phone photo's twice over.
+constexpr qsizetype kMaxSpareBytes = 16LL * 1024 * 1024;
 
 // The content of a regular file; anything else (a folder, a FIFO, a device
 // named like a photo) is refused at once, without waiting for a writer. A

@@ -62,9 +62,8 @@ void* RecyclingAllocator::Take(std::size_t size) const {
 }
 
 void RecyclingAllocator::Keep(void* data, std::size_t size) const {
-    // A block taken from the pool keeps its own size, which may exceed what
-    // the matrix asked for; the fast allocator records neither, so the pool
-    // remembers the size it was given, the request's: never more than is there.
+    // size is what the matrix asked for, which may be less than the block
+    // taken for it holds: the block is then kept as that smaller size.
     if (size < kSmallest || size > kKeptBytes) {
         cv::fastFree(data);
         return;

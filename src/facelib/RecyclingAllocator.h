@@ -7,18 +7,18 @@
 
 namespace facelib {
 
-// Gives OpenCV's matrices blocks of memory back for reuse instead of to the
-// system. Windows' heap hands every block over half a megabyte back to the
-// system when it is freed, so each photo's decoded picture arrived as fresh
-// pages, each zeroed on first touch; glibc keeps such blocks, which is why the
-// same decode cost less on Linux. Blocks of at least kSmallest bytes are kept,
-// at most kKeptBytes of them and the most recently freed first, and handed to
-// the next request they cover. Thread-safe: workers allocate, and a picture
-// shown in the window may be freed on another thread.
+// Gives OpenCV's matrices the memory of freed ones again instead of handing
+// it back to the system. The Windows heap (and Wine's) returns the pages of a
+// freed block of this size, so every photo's decoded picture came in fresh
+// pages, each zeroed at its first touch, where glibc on Linux keeps such
+// blocks for the next request. Blocks of at least kSmallest bytes are kept,
+// at most kKeptBytes of them, the most recently freed first, and each goes to
+// the next request it covers. Thread-safe: workers allocate, and a picture shown in the window
+// may be freed on another thread.
 class RecyclingAllocator : public cv::MatAllocator {
 public:
     static constexpr std::size_t kSmallest = 256 * 1024;
-    static constexpr std::size_t kKeptBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t kKeptBytes = 32 * 1024 * 1024;
 
     ~RecyclingAllocator() override;
 
