@@ -65,8 +65,8 @@ TEST(RecyclingAllocator, KeepsNoMoreThanItsBound_AndLeavesACallersMemoryAlone) {
     std::vector<uchar> own(1000 * 1000 * 3, 7);
     const int sizes[] = {1000, 1000};
     size_t steps[] = {3000, 3};
-    cv::UMatData* u = allocator.allocate(2, sizes, CV_8UC3, own.data(), steps, cv::ACCESS_RW,
-                                         cv::USAGE_DEFAULT);
+    cv::UMatData* u =
+        allocator.allocate(2, sizes, CV_8UC3, own.data(), steps, cv::ACCESS_RW, cv::USAGE_DEFAULT);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->data, own.data());
     allocator.deallocate(u);
