@@ -85,23 +85,26 @@ TEST_F(SystemFiles, CurrentFolder_KeepsTurkishLetters) {
     EXPECT_EQ(QFileInfo(current).canonicalFilePath(), QFileInfo(m_folder).canonicalFilePath());
 }
 
-TEST_F(SystemFiles, OpenRegularFile_ReadsTurkishNamesAndRefusesFoldersAndDevices) {
+TEST_F(SystemFiles, RegularFile_ReadsTurkishNamesAndRefusesFoldersAndDevices) {
     const QString photo = Path("öğrenci ŞÜKRÜ.jpg");
-    ASSERT_TRUE(fixtures::WriteFile(photo, "\xFF\xD8\xFF içerik"));
-    QFile file;
-    ASSERT_TRUE(facelib::OpenRegularFile(photo, &file));
-    EXPECT_EQ(file.readAll(), QByteArray("\xFF\xD8\xFF içerik"));
-    file.close();
+    const QByteArray content("\xFF\xD8\xFF içerik");
+    ASSERT_TRUE(fixtures::WriteFile(photo, content));
+    facelib::RegularFile file;
+    ASSERT_TRUE(file.Open(photo));
+    EXPECT_EQ(file.Size(), content.size());
+    // A read past the end gives what there is; the next gives nothing.
+    QByteArray read(100, '\0');
+    EXPECT_EQ(file.Read(read.data(), 3), 3);
+    EXPECT_EQ(file.Read(read.data() + 3, 97), content.size() - 3);
+    EXPECT_EQ(read.left(content.size()), content);
+    EXPECT_EQ(file.Read(read.data(), 10), 0);
 
     ASSERT_TRUE(QDir().mkpath(Path("klasör.jpg")));
-    QFile folder;
-    EXPECT_FALSE(facelib::OpenRegularFile(Path("klasör.jpg"), &folder));
-    QFile missing;
-    EXPECT_FALSE(facelib::OpenRegularFile(Path("yok.jpg"), &missing));
+    EXPECT_FALSE(facelib::RegularFile().Open(Path("klasör.jpg")));
+    EXPECT_FALSE(facelib::RegularFile().Open(Path("yok.jpg")));
 #ifdef _WIN32
     // Any folder's "nul.jpg" is the null device on Windows.
-    QFile device;
-    EXPECT_FALSE(facelib::OpenRegularFile(Path("nul.jpg"), &device));
+    EXPECT_FALSE(facelib::RegularFile().Open(Path("nul.jpg")));
 #endif
 }
 

@@ -50,31 +50,36 @@ constexpr int kMaxSearchSideRatio = 3;
 // Enough for the headers and metadata of any real photo, read before the
 // rest so that a file can be measured against what its picture needs.
 constexpr qint64 kHeadBytes = 16LL * 1024 * 1024;
+// What is read of a file before its kind is known.
+constexpr qint64 kFirstBytes = 4096;
 
 // The largest file memory kept for the next file: a phone photo's twice over.
 constexpr qsizetype kMaxSpareBytes = 16LL * 1024 * 1024;
 
 // The content of a regular file; anything else (a folder, a FIFO, a device
 // named like a photo) is refused at once, without waiting for a writer. A
-// file longer than its picture can need (a photo followed by gigabytes of
-// holes) is refused after its first bytes. The content goes into the
-// memory *bytes already holds where that has room.
+// foreign file costs no more than its first bytes, and a file longer than
+// its picture can need (a photo followed by gigabytes of holes) no more than
+// its head. The content goes into the memory *bytes already holds where that
+// has room.
 bool ReadRegularFile(const QString& path, QByteArray* bytes) {
-    QFile file;
-    if (!OpenRegularFile(path, &file)) return false;
-    // A foreign file costs no more than its first bytes.
-    if (FormatOf(file.peek(3)) == ImageFormat::Unknown) return false;
-    const qint64 size = file.size();
+    RegularFile file;
+    if (!file.Open(path)) return false;
+    const qint64 size = file.Size();
     if (size > kMaxFileBytes) return false;
     const qint64 head = std::min(size, kHeadBytes);
+    const qint64 first = std::min(head, kFirstBytes);
     bytes->resize(head);
-    if (file.read(bytes->data(), head) != head) return false;
+    if (file.Read(bytes->data(), first) != first) return false;
+    if (FormatOf(QByteArray::fromRawData(bytes->constData(), first)) == ImageFormat::Unknown)
+        return false;
+    if (file.Read(bytes->data() + first, head - first) != head - first) return false;
     if (head < size) {
         if (!Loadable(ReadImageHeader(*bytes), size)) return false;
         bytes->resize(size);
-        if (file.read(bytes->data() + head, size - head) != size - head) return false;
+        if (file.Read(bytes->data() + head, size - head) != size - head) return false;
     }
-    return file.error() == QFileDevice::NoError;
+    return true;
 }
 
 // What an exception from an operation means to its caller: memory that ran

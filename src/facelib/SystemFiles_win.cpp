@@ -1,18 +1,21 @@
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "SystemFiles.h"
 
 namespace facelib {
 
-bool OpenRegularFile(const QString& path, QFile* file) {
+RegularFile::~RegularFile() {
+    if (m_handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+bool RegularFile::Open(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
     // Wide-character names, so Turkish letters never pass through the ANSI
-    // code page. Other programs may go on reading, writing and renaming it.
+    // code page.
     HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -25,16 +28,23 @@ bool OpenRegularFile(const QString& path, QFile* file) {
         ::CloseHandle(handle);
         return false;
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        return false;
-    }
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::_close(fd);  // closes the handle too
-        return false;
-    }
+    if (m_handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    m_size = (static_cast<qint64>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     return true;
+}
+
+qint64 RegularFile::Read(char* data, qint64 count) {
+    qint64 done = 0;
+    while (done < count) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<qint64>(count - done, 1 << 30));
+        if (!::ReadFile(reinterpret_cast<HANDLE>(m_handle), data + done, want, &n, nullptr))
+            return -1;
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
 }
 
 QString ProgramFolder() {
