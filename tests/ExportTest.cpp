@@ -160,6 +160,18 @@ TEST(EncodeJpeg, WritesExactlyTheBaselineJfifLayout) {
     EXPECT_EQ(segments[9].payload.right(3), QByteArray("\x00\x3F\x00", 3));
 }
 
+// The face library's pictures are BGR and are encoded as they are: the same
+// bytes as the same picture in RGB, no channel swapped.
+TEST(EncodeJpeg, ABgrPictureEncodesAsTheSamePictureInRgb) {
+    const QImage rgb = fixtures::Quadrants(105, 120).convertToFormat(QImage::Format_RGB888);
+    const QImage bgr = rgb.convertToFormat(QImage::Format_BGR888);
+    for (const core::JpegQuality quality : {core::JpegQuality{}, core::JpegQuality{95, true}}) {
+        const QByteArray fromRgb = core::EncodeJpeg(rgb, quality);
+        ASSERT_FALSE(fromRgb.isEmpty());
+        EXPECT_EQ(core::EncodeJpeg(bgr, quality), fromRgb) << quality.quality;
+    }
+}
+
 TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
     TakeIn("a.jpg", Qt::red);
     TakeIn("sınıf/foto.bmp", Qt::blue);

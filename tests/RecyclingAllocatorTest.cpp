@@ -1,9 +1,16 @@
 // The allocator that hands a freed picture's memory to the next picture: a
-// block is reused only when it covers the request and only once it is free,
-// what it keeps stays within its bound, and memory a caller brings is left
-// to the caller.
+// block is reused only when it covers the request, is not much larger, and is
+// free; what it keeps stays within its bound counted at the blocks' real
+// size, and memory a caller brings is left to the caller.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
+#include <QFile>
+#include <thread>
 #include <vector>
 
 #include "RecyclingAllocator.h"
@@ -17,6 +24,10 @@ cv::Mat Made(const RecyclingAllocator& allocator, int rows, int cols) {
     m.allocator = const_cast<RecyclingAllocator*>(&allocator);
     m.create(rows, cols, CV_8UC3);
     return m;
+}
+
+bool Holds(const cv::Mat& m, int value) {
+    return cv::countNonZero(m.reshape(1) != value) == 0;
 }
 
 }  // namespace
@@ -40,15 +51,35 @@ TEST(RecyclingAllocator, AFreedBlockServesTheNextRequestItCovers_NeverOneInUse) 
     smaller.setTo(cv::Scalar::all(1));
     same.setTo(cv::Scalar::all(2));
     larger.setTo(cv::Scalar::all(3));
-    EXPECT_EQ(cv::countNonZero(smaller.reshape(1) != 1), 0);
-    EXPECT_EQ(cv::countNonZero(same.reshape(1) != 2), 0);
-    EXPECT_EQ(cv::countNonZero(larger.reshape(1) != 3), 0);
+    EXPECT_TRUE(Holds(smaller, 1));
+    EXPECT_TRUE(Holds(same, 2));
+    EXPECT_TRUE(Holds(larger, 3));
 
-    // Small matrices are the heap's business: nothing kept for them.
+    // Given back, the block counts at its whole size, not the smaller request's.
     smaller.release();
-    const size_t kept = allocator.KeptBytes();
+    EXPECT_EQ(allocator.KeptBytes(), 3000000u);
+    // Small matrices are the heap's business: nothing kept for them.
     Made(allocator, 10, 10).release();
-    EXPECT_EQ(allocator.KeptBytes(), kept);
+    EXPECT_EQ(allocator.KeptBytes(), 3000000u);
+}
+
+TEST(RecyclingAllocator, ABigBlockIsNotSpentOnASmallRequest_SoWhatIsKeptStaysBounded) {
+    RecyclingAllocator allocator;
+    cv::Mat big = Made(allocator, 1000, 2800);  // 8.4 MB
+    const uchar* block = big.data;
+    big.release();
+    // A 300 KB request would waste the 8 MB block: it gets one of its own.
+    cv::Mat small = Made(allocator, 100, 1000);
+    EXPECT_NE(small.data, block);
+    small.release();
+
+    // Pictures of many sizes come and go, as a class of mixed photos does.
+    for (int i = 0; i < 80; ++i) {
+        cv::Mat a = Made(allocator, 100 + i, 1000);
+        cv::Mat b = Made(allocator, 1000, 2800);
+        cv::Mat c = Made(allocator, 500 + 7 * i, 640);
+    }
+    EXPECT_LE(allocator.KeptBytes(), RecyclingAllocator::kKeptBytes);
 }
 
 TEST(RecyclingAllocator, KeepsNoMoreThanItsBound_AndLeavesACallersMemoryAlone) {
@@ -73,3 +104,59 @@ TEST(RecyclingAllocator, KeepsNoMoreThanItsBound_AndLeavesACallersMemoryAlone) {
     EXPECT_EQ(allocator.KeptBytes(), kept);
     EXPECT_EQ(own[12345], 7);
 }
+
+// Workers make pictures while the window frees others: no block is ever in
+// two matrices at once.
+TEST(RecyclingAllocator, MatricesMadeAndFreedOnSeveralThreadsNeverShareABlock) {
+    RecyclingAllocator allocator;
+    auto work = [&allocator](int value, bool* intact) {
+        for (int i = 0; i < 150; ++i) {
+            cv::Mat a = Made(allocator, 300 + (i * 37) % 400, 400);
+            cv::Mat b = Made(allocator, 300 + (i * 53) % 400, 400);
+            a.setTo(cv::Scalar::all(value));
+            b.setTo(cv::Scalar::all(value + 1));
+            std::this_thread::yield();
+            if (!Holds(a, value) || !Holds(b, value + 1)) *intact = false;
+        }
+    };
+    bool intact[3] = {true, true, true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) threads.emplace_back(work, 10 * (t + 1), &intact[t]);
+    for (std::thread& thread : threads) thread.join();
+    for (bool each : intact) EXPECT_TRUE(each);
+    EXPECT_LE(allocator.KeptBytes(), RecyclingAllocator::kKeptBytes);
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// In a child process under an address-space limit: what is kept is given
+// back when a new block does not fit, and the request then succeeds.
+TEST(RecyclingAllocator, MemoryThatRunsShortTakesBackWhatIsKept) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = [] {
+        // Blocks mapped one by one, so a freed one is room the limit sees.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        RecyclingAllocator allocator;
+        std::vector<cv::Mat> blocks;
+        for (int i = 0; i < 10; ++i) blocks.push_back(Made(allocator, 1000, 1000));
+        blocks.clear();  // 30 MB kept
+        if (allocator.KeptBytes() != 30000000u) return 2;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly)) return 3;
+        limit.rlim_cur =
+            statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE) + (8u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            cv::Mat big = Made(allocator, 4000, 2000);  // 24 MB: no kept block covers it
+            big.setTo(cv::Scalar::all(5));
+            if (big.at<cv::Vec3b>(3999, 1999)[2] != 5) return 4;
+            if (allocator.KeptBytes() != 0) return 6;
+        } catch (const cv::Exception&) {
+            return 5;
+        }
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(child()), ::testing::ExitedWithCode(0), "");
+}
+#endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -120,10 +121,15 @@ rlim_t AddressSpaceInUse() {
 }
 
 // In a child process: the portrait taken in again and again, each time with
-// a little more room left, from none to 48 MiB, so that memory runs out at
-// every step of the intake in turn: detection among them. 0 when each try
+// a little more room left, from none to 48 MiB, the memory the library holds
+// for reuse given back first, so that memory runs out at every step of the
+// intake in turn: detection among them. 0 when each try
 // either took it in or stopped with the box, and never said "no face".
 int TakeInWithLittleRoom(const QString& portrait) {
+    // Large blocks mapped and unmapped one by one, as the Windows heap does,
+    // so that memory given back is room the limit below sees.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     facelib::OpenCvFaceLibrary library;
     library.Initialize({});
     FakeWindow window;
@@ -138,6 +144,7 @@ int TakeInWithLittleRoom(const QString& portrait) {
         window.log.clear();
         rlimit limit{};
         getrlimit(RLIMIT_AS, &limit);
+        library.ReleaseHeld();
         limit.rlim_cur = AddressSpaceInUse() + room;
         setrlimit(RLIMIT_AS, &limit);
         core::EnrollPictures(pictures, {portrait});

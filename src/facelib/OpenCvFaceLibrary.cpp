@@ -69,10 +69,10 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes) {
     if (size > kMaxFileBytes) return false;
     const qint64 head = std::min(size, kHeadBytes);
     const qint64 first = std::min(head, kFirstBytes);
-    bytes->resize(head);
+    bytes->resize(first);
     if (file.Read(bytes->data(), first) != first) return false;
-    if (FormatOf(QByteArray::fromRawData(bytes->constData(), first)) == ImageFormat::Unknown)
-        return false;
+    if (FormatOf(*bytes) == ImageFormat::Unknown) return false;
+    bytes->resize(head);
     if (file.Read(bytes->data() + first, head - first) != head - first) return false;
     if (head < size) {
         if (!Loadable(ReadImageHeader(*bytes), size)) return false;
@@ -194,7 +194,7 @@ struct OpenCvFaceLibrary::Impl {
 };
 
 OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_unique<Impl>()) {
-    RecyclingAllocator::InstallForProcess();
+    RecyclingAllocator::ForProcess();
     m_impl->options = std::move(options);
 }
 
@@ -454,6 +454,11 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
     return kOk;
 } catch (const std::exception&) {
     return FailureStatus();
+}
+
+void OpenCvFaceLibrary::ReleaseHeld() {
+    RecyclingAllocator::ForProcess().ReleaseKept();
+    m_impl->spareBytes = QByteArray();
 }
 
 int OpenCvFaceLibrary::LiveImageCount() const {

@@ -57,6 +57,11 @@ public:
 
     Detector ActiveDetector() const;
 
+    // Gives back the memory held to be used again rather than in use: freed
+    // pictures' blocks (of every library in the process) and this library's
+    // last file buffer.
+    void ReleaseHeld();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -1,11 +1,24 @@
 #include "RecyclingAllocator.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace facelib {
+namespace {
+
+// A block this allocator makes for a large matrix starts with its capacity;
+// the matrix's data follows, keeping the fast allocator's alignment.
+constexpr std::size_t kHeader = 64;
+
+std::size_t CapacityOf(const unsigned char* data) {
+    std::size_t capacity = 0;
+    std::memcpy(&capacity, data - kHeader, sizeof capacity);
+    return capacity;
+}
+
+}  // namespace
 
 RecyclingAllocator::~RecyclingAllocator() {
-    for (const Block& block : m_kept) cv::fastFree(block.data);
+    ReleaseKept();
 }
 
 cv::UMatData* RecyclingAllocator::allocate(int dims, const int* sizes, int type, void* data,
@@ -23,22 +36,31 @@ cv::UMatData* RecyclingAllocator::allocate(int dims, const int* sizes, int type,
         }
         total *= static_cast<size_t>(sizes[i]);
     }
-    void* memory = data ? data : Take(total);
-    if (!memory) memory = cv::fastMalloc(total);  // throws StsNoMem when memory runs out
+    unsigned char* memory = static_cast<unsigned char*>(data);
+    if (!memory && total >= kSmallest) {
+        memory = Take(total);
+        if (!memory) memory = Fresh(total);
+    }
+    if (!memory) memory = static_cast<unsigned char*>(cv::fastMalloc(total));
     auto* u = new cv::UMatData(this);
-    u->data = u->origdata = static_cast<uchar*>(memory);
+    u->data = u->origdata = memory;
     u->size = total;
     if (data) u->flags |= cv::UMatData::USER_ALLOCATED;
     return u;
 }
 
-bool RecyclingAllocator::allocate(cv::UMatData*, cv::AccessFlag, cv::UMatUsageFlags) const {
-    return false;  // host memory only: nothing to map
+bool RecyclingAllocator::allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const {
+    return u != nullptr;  // host memory: already there
 }
 
 void RecyclingAllocator::deallocate(cv::UMatData* u) const {
     if (!u) return;
-    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) Keep(u->origdata, u->size);
+    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+        if (u->size >= kSmallest)
+            Keep(u->origdata);
+        else
+            cv::fastFree(u->origdata);
+    }
     delete u;
 }
 
@@ -47,49 +69,85 @@ std::size_t RecyclingAllocator::KeptBytes() const {
     return m_keptBytes;
 }
 
-void* RecyclingAllocator::Take(std::size_t size) const {
-    if (size < kSmallest) return nullptr;
+unsigned char* RecyclingAllocator::Take(std::size_t size) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // The smallest kept block that covers the request.
-    auto best = m_kept.end();
-    for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
-        if (it->size >= size && (best == m_kept.end() || it->size < best->size)) best = it;
-    if (best == m_kept.end()) return nullptr;
-    void* data = best->data;
-    m_keptBytes -= best->size;
-    m_kept.erase(best);
-    return data;
+    // The smallest kept block that covers the request without wasting more
+    // than the request itself.
+    std::size_t best = m_count;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const std::size_t capacity = m_kept[i].capacity;
+        if (capacity >= size && capacity / 2 <= size &&
+            (best == m_count || capacity < m_kept[best].capacity))
+            best = i;
+    }
+    if (best == m_count) return nullptr;
+    const Block block = m_kept[best];
+    for (std::size_t i = best; i + 1 < m_count; ++i) m_kept[i] = m_kept[i + 1];
+    --m_count;
+    m_keptBytes -= block.capacity;
+    return block.start + kHeader;
 }
 
-void RecyclingAllocator::Keep(void* data, std::size_t size) const {
-    // size is what the matrix asked for, which may be less than the block
-    // taken for it holds: the block is then kept as that smaller size.
-    if (size < kSmallest || size > kKeptBytes) {
-        cv::fastFree(data);
+unsigned char* RecyclingAllocator::Fresh(std::size_t size) const {
+    unsigned char* start = nullptr;
+    try {
+        start = static_cast<unsigned char*>(cv::fastMalloc(size + kHeader));
+    } catch (const cv::Exception&) {
+        // What is kept may be what is missing; a second failure is the caller's.
+        ReleaseKept();
+        start = static_cast<unsigned char*>(cv::fastMalloc(size + kHeader));
+    }
+    std::memcpy(start, &size, sizeof size);
+    return start + kHeader;
+}
+
+void RecyclingAllocator::Keep(unsigned char* data) const {
+    const std::size_t capacity = CapacityOf(data);
+    unsigned char* start = data - kHeader;
+    if (capacity > kKeptBytes) {
+        cv::fastFree(start);
         return;
     }
-    std::deque<Block> dropped;
+    std::array<unsigned char*, kSlots + 1> dropped{};
+    std::size_t droppedCount = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_kept.push_front({data, size});
-        m_keptBytes += size;
-        while (m_keptBytes > kKeptBytes) {
-            dropped.push_back(m_kept.back());
-            m_keptBytes -= m_kept.back().size;
-            m_kept.pop_back();
+        // The oldest make room, as many as it takes.
+        std::size_t oldest = 0;
+        while (m_count - oldest == kSlots || m_keptBytes + capacity > kKeptBytes) {
+            dropped[droppedCount++] = m_kept[oldest].start;
+            m_keptBytes -= m_kept[oldest].capacity;
+            ++oldest;
         }
+        for (std::size_t i = oldest; i < m_count; ++i) m_kept[i - oldest] = m_kept[i];
+        m_count -= oldest;
+        m_kept[m_count++] = {start, capacity};
+        m_keptBytes += capacity;
     }
-    for (const Block& block : dropped) cv::fastFree(block.data);
+    for (std::size_t i = 0; i < droppedCount; ++i) cv::fastFree(dropped[i]);
 }
 
-void RecyclingAllocator::InstallForProcess() {
+void RecyclingAllocator::ReleaseKept() const {
+    std::array<Block, kSlots> kept;
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        kept = m_kept;
+        count = m_count;
+        m_count = 0;
+        m_keptBytes = 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) cv::fastFree(kept[i].start);
+}
+
+RecyclingAllocator& RecyclingAllocator::ForProcess() {
     // Never destroyed: matrices may outlive every library and be freed at exit.
     static RecyclingAllocator* const allocator = [] {
         auto* made = new RecyclingAllocator;
         cv::Mat::setDefaultAllocator(made);
         return made;
     }();
-    (void)allocator;
+    return *allocator;
 }
 
 }  // namespace facelib

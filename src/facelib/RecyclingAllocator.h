@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <opencv2/core.hpp>
 
@@ -12,9 +12,10 @@ namespace facelib {
 // freed block of this size, so every photo's decoded picture came in fresh
 // pages, each zeroed at its first touch, where glibc on Linux keeps such
 // blocks for the next request. Blocks of at least kSmallest bytes are kept,
-// at most kKeptBytes of them, the most recently freed first, and each goes to
-// the next request it covers. Thread-safe: workers allocate, and a picture shown in the window
-// may be freed on another thread.
+// at most kKeptBytes of them, the most recently freed first; each goes to the
+// next request it covers that needs at least half of it. Memory that runs out
+// first gives every kept block back. Thread-safe: workers allocate, and a
+// picture shown in the window may be freed on another thread.
 class RecyclingAllocator : public cv::MatAllocator {
 public:
     static constexpr std::size_t kSmallest = 256 * 1024;
@@ -28,23 +29,31 @@ public:
                   cv::UMatUsageFlags usage) const override;
     void deallocate(cv::UMatData* data) const override;
 
-    // What is held for reuse now: for tests and benchmarks.
+    // The bytes held for reuse now, counted at the blocks' whole size.
     std::size_t KeptBytes() const;
+    // Gives every kept block back to the system.
+    void ReleaseKept() const;
 
-    // Makes this the allocator of every matrix made from now on in the process,
-    // once; later calls do nothing.
-    static void InstallForProcess();
+    // The process's own: on the first call made the allocator of every matrix
+    // made from then on.
+    static RecyclingAllocator& ForProcess();
 
 private:
     struct Block {
-        void* data;
-        std::size_t size;
+        unsigned char* start;  // as allocated, its capacity written there
+        std::size_t capacity;  // bytes usable after the header
     };
-    void* Take(std::size_t size) const;
-    void Keep(void* data, std::size_t size) const;
+    // Fixed slots: keeping a block never allocates, so a matrix freed while
+    // memory is short cannot fail.
+    static constexpr std::size_t kSlots = kKeptBytes / kSmallest;
+
+    unsigned char* Take(std::size_t size) const;
+    unsigned char* Fresh(std::size_t size) const;
+    void Keep(unsigned char* data) const;
 
     mutable std::mutex m_mutex;
-    mutable std::deque<Block> m_kept;  // most recently freed at the front
+    mutable std::array<Block, kSlots> m_kept{};  // [0, m_count), the most recent last
+    mutable std::size_t m_count = 0;
     mutable std::size_t m_keptBytes = 0;
 };
 
