@@ -2,8 +2,35 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory,
+                                  size_t size);
+#endif
+
 namespace facelib {
 namespace {
+
+// Sanitizer builds see a kept block as freed memory and a taken one as new,
+// as they see the heap's: a read of a freed picture is still caught, and the
+// last owner's accesses (some on OpenCV's pool threads, whose hand-over the
+// thread checker cannot see) are not taken for the next owner's.
+void MarkKept([[maybe_unused]] unsigned char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(data, size);
+#endif
+}
+
+void MarkTaken([[maybe_unused]] unsigned char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(data, size);
+#endif
+#if defined(__SANITIZE_THREAD__)
+    AnnotateNewMemory(__FILE__, __LINE__, data, size);
+#endif
+}
 
 // A block this allocator makes for a large matrix starts with its capacity;
 // the matrix's data follows, keeping the fast allocator's alignment.
@@ -16,6 +43,11 @@ std::size_t CapacityOf(const unsigned char* data) {
 }
 
 }  // namespace
+
+void RecyclingAllocator::Free(const Block& block) {
+    MarkTaken(block.start + kHeader, block.capacity);
+    cv::fastFree(block.start);
+}
 
 RecyclingAllocator::~RecyclingAllocator() {
     ReleaseKept();
@@ -85,6 +117,7 @@ unsigned char* RecyclingAllocator::Take(std::size_t size) const {
     for (std::size_t i = best; i + 1 < m_count; ++i) m_kept[i] = m_kept[i + 1];
     --m_count;
     m_keptBytes -= block.capacity;
+    MarkTaken(block.start + kHeader, block.capacity);
     return block.start + kHeader;
 }
 
@@ -108,14 +141,15 @@ void RecyclingAllocator::Keep(unsigned char* data) const {
         cv::fastFree(start);
         return;
     }
-    std::array<unsigned char*, kSlots + 1> dropped{};
+    std::array<Block, kSlots + 1> dropped{};
     std::size_t droppedCount = 0;
+    MarkKept(data, capacity);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // The oldest make room, as many as it takes.
         std::size_t oldest = 0;
         while (m_count - oldest == kSlots || m_keptBytes + capacity > kKeptBytes) {
-            dropped[droppedCount++] = m_kept[oldest].start;
+            dropped[droppedCount++] = m_kept[oldest];
             m_keptBytes -= m_kept[oldest].capacity;
             ++oldest;
         }
@@ -124,7 +158,7 @@ void RecyclingAllocator::Keep(unsigned char* data) const {
         m_kept[m_count++] = {start, capacity};
         m_keptBytes += capacity;
     }
-    for (std::size_t i = 0; i < droppedCount; ++i) cv::fastFree(dropped[i]);
+    for (std::size_t i = 0; i < droppedCount; ++i) Free(dropped[i]);
 }
 
 void RecyclingAllocator::ReleaseKept() const {
@@ -137,7 +171,7 @@ void RecyclingAllocator::ReleaseKept() const {
         m_count = 0;
         m_keptBytes = 0;
     }
-    for (std::size_t i = 0; i < count; ++i) cv::fastFree(kept[i].start);
+    for (std::size_t i = 0; i < count; ++i) Free(kept[i]);
 }
 
 RecyclingAllocator& RecyclingAllocator::ForProcess() {

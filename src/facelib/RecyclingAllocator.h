@@ -50,6 +50,7 @@ private:
     unsigned char* Take(std::size_t size) const;
     unsigned char* Fresh(std::size_t size) const;
     void Keep(unsigned char* data) const;
+    static void Free(const Block& block);
 
     mutable std::mutex m_mutex;
     mutable std::array<Block, kSlots> m_kept{};  // [0, m_count), the most recent last
