@@ -33,6 +33,7 @@ bool Holds(const cv::Mat& m, int value) {
 }  // namespace
 
 TEST(RecyclingAllocator, AFreedBlockServesTheNextRequestItCovers_NeverOneInUse) {
+    if (!RecyclingAllocator::kReuses) GTEST_SKIP() << "no reuse under the thread checker";
     RecyclingAllocator allocator;
     cv::Mat first = Made(allocator, 1000, 1000);
     const uchar* block = first.data;
@@ -64,6 +65,7 @@ TEST(RecyclingAllocator, AFreedBlockServesTheNextRequestItCovers_NeverOneInUse) 
 }
 
 TEST(RecyclingAllocator, ABigBlockIsNotSpentOnASmallRequest_SoWhatIsKeptStaysBounded) {
+    if (!RecyclingAllocator::kReuses) GTEST_SKIP() << "no reuse under the thread checker";
     RecyclingAllocator allocator;
     cv::Mat big = Made(allocator, 1000, 2800);  // 8.4 MB
     const uchar* block = big.data;
@@ -83,6 +85,7 @@ TEST(RecyclingAllocator, ABigBlockIsNotSpentOnASmallRequest_SoWhatIsKeptStaysBou
 }
 
 TEST(RecyclingAllocator, KeepsNoMoreThanItsBound_AndLeavesACallersMemoryAlone) {
+    if (!RecyclingAllocator::kReuses) GTEST_SKIP() << "no reuse under the thread checker";
     RecyclingAllocator allocator;
     std::vector<cv::Mat> live;
     for (int i = 0; i < 40; ++i) live.push_back(Made(allocator, 1000, 1000));  // 120 MB
@@ -131,6 +134,7 @@ TEST(RecyclingAllocator, MatricesMadeAndFreedOnSeveralThreadsNeverShareABlock) {
 // In a child process under an address-space limit: what is kept is given
 // back when a new block does not fit, and the request then succeeds.
 TEST(RecyclingAllocator, MemoryThatRunsShortTakesBackWhatIsKept) {
+    if (!RecyclingAllocator::kReuses) GTEST_SKIP() << "no reuse under the thread checker";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto child = [] {
         // Blocks mapped one by one, so a freed one is room the limit sees.

@@ -5,18 +5,11 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory,
-                                  size_t size);
-#endif
-
 namespace facelib {
 namespace {
 
-// Sanitizer builds see a kept block as freed memory and a taken one as new,
-// as they see the heap's: a read of a freed picture is still caught, and the
-// last owner's accesses (some on OpenCV's pool threads, whose hand-over the
-// thread checker cannot see) are not taken for the next owner's.
+// The address checker sees a kept block as freed memory and a taken one as
+// new, as it sees the heap's: a read of a freed picture is still caught.
 void MarkKept([[maybe_unused]] unsigned char* data, [[maybe_unused]] std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(data, size);
@@ -26,9 +19,6 @@ void MarkKept([[maybe_unused]] unsigned char* data, [[maybe_unused]] std::size_t
 void MarkTaken([[maybe_unused]] unsigned char* data, [[maybe_unused]] std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_UNPOISON_MEMORY_REGION(data, size);
-#endif
-#if defined(__SANITIZE_THREAD__)
-    AnnotateNewMemory(__FILE__, __LINE__, data, size);
 #endif
 }
 
@@ -102,6 +92,7 @@ std::size_t RecyclingAllocator::KeptBytes() const {
 }
 
 unsigned char* RecyclingAllocator::Take(std::size_t size) const {
+    if (!kReuses) return nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
     // The smallest kept block that covers the request without wasting more
     // than the request itself.
@@ -137,7 +128,7 @@ unsigned char* RecyclingAllocator::Fresh(std::size_t size) const {
 void RecyclingAllocator::Keep(unsigned char* data) const {
     const std::size_t capacity = CapacityOf(data);
     unsigned char* start = data - kHeader;
-    if (capacity > kKeptBytes) {
+    if (!kReuses || capacity > kKeptBytes) {
         cv::fastFree(start);
         return;
     }

@@ -20,6 +20,14 @@ class RecyclingAllocator : public cv::MatAllocator {
 public:
     static constexpr std::size_t kSmallest = 256 * 1024;
     static constexpr std::size_t kKeptBytes = 32 * 1024 * 1024;
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker cannot see OpenCV's pool threads hand a picture
+    // back, so their reads of a block would be held against its next owner:
+    // under it every block goes back to the heap, whose reuse it understands.
+    static constexpr bool kReuses = false;
+#else
+    static constexpr bool kReuses = true;
+#endif
 
     ~RecyclingAllocator() override;
 
