@@ -25,6 +25,7 @@
 #include "ReadImage.h"
 #include "ReplaceFile.h"
 #include "ScriptedFaceLibrary.h"
+#include "Systems.h"
 #include "ThumbnailExport.h"
 
 namespace {
@@ -347,16 +348,6 @@ TEST_F(HostileFiles, RowsARunLengthBmpLeavesOutAreColourZeroNotEarlierMemory) {
 #ifndef _WIN32
 namespace {
 
-// From here on the process may use 300 MiB more than it holds now.
-void LimitAddressSpaceToCurrentPlus300Mib() {
-    QFile statm("/proc/self/statm");
-    statm.open(QIODevice::ReadOnly);
-    const rlim_t room =
-        statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE) + (300LL << 20);
-    rlimit limit{room, room};
-    setrlimit(RLIMIT_AS, &limit);
-}
-
 // 250 megapixels in one row, or in a strip a few pixels wide.
 QStringList WriteBmpsOfExtremeShapes(const QString& folder) {
     const std::vector<std::pair<QString, std::function<void(QFile&)>>> shapes = {
@@ -387,7 +378,7 @@ int ShapesUnderALimit(const QString& portrait, const QStringList& shapes) {
     core::EnrollPictures(pictures, {portrait});
     pictures.Clear();
     window.DeleteAllRows();
-    LimitAddressSpaceToCurrentPlus300Mib();
+    fixtures::LimitAddressSpace(300ULL << 20);
     int faults = 0;
     // The view's longer side is kept; the other is what the shape leaves, at least 1.
     const QSize wanted[] = {{705, 1}, {705, 1}, {1, 476}, {1, 476}};
@@ -462,7 +453,7 @@ int BatchUnderALimit(const QString& good, const QString& second, const QString& 
     FakeWindow window;
     core::PictureList pictures(library, window);
     core::EnrollPictures(pictures, {good});  // everything warmed up before the limit
-    LimitAddressSpaceToCurrentPlus300Mib();
+    fixtures::LimitAddressSpace(300ULL << 20);
     core::EnrollPictures(pictures, {second, big, good});
     QDir::setCurrent(QFileInfo(good).path());
     const bool saved = core::SaveThumbnails(pictures);

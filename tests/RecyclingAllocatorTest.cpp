@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #endif
 
-#include <QFile>
 #include <thread>
 #include <vector>
 
 #include "RecyclingAllocator.h"
+#include "Systems.h"
 
 namespace {
 
@@ -144,13 +142,7 @@ TEST(RecyclingAllocator, MemoryThatRunsShortTakesBackWhatIsKept) {
         for (int i = 0; i < 10; ++i) blocks.push_back(Made(allocator, 1000, 1000));
         blocks.clear();  // 30 MB kept
         if (allocator.KeptBytes() != 30000000u) return 2;
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        QFile statm("/proc/self/statm");
-        if (!statm.open(QIODevice::ReadOnly)) return 3;
-        limit.rlim_cur =
-            statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE) + (8u << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        fixtures::LimitAddressSpace(8u << 20);
         try {
             cv::Mat big = Made(allocator, 4000, 2000);  // 24 MB: no kept block covers it
             big.setTo(cv::Scalar::all(5));

@@ -19,6 +19,7 @@
 #include "IntakePipeline.h"
 #include "ReadImage.h"
 #include "StarvedFaceLibrary.h"
+#include "Systems.h"
 
 namespace {
 
@@ -113,13 +114,6 @@ TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 namespace {
 
-// The address space in use now, in bytes.
-rlim_t AddressSpaceInUse() {
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    return statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE);
-}
-
 // In a child process: the portrait taken in again and again, each time with
 // a little more room left, from none to 48 MiB, the memory the library holds
 // for reuse given back first, so that memory runs out at every step of the
@@ -137,19 +131,15 @@ int TakeInWithLittleRoom(const QString& portrait) {
     core::EnrollPictures(pictures, {portrait});  // everything warmed up first
     if (pictures.FaceRecords().size() != 1) return 2;
     int stopped = 0, taken = 0;
-    for (rlim_t room = 0; room <= (48u << 20); room += 1u << 19) {
+    for (unsigned long long room = 0; room <= (48u << 20); room += 1u << 19) {
         pictures.Clear();
         window.DeleteAllRows();
         window.messages.clear();
         window.log.clear();
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
         library.ReleaseHeld();
-        limit.rlim_cur = AddressSpaceInUse() + room;
-        setrlimit(RLIMIT_AS, &limit);
+        fixtures::LimitAddressSpace(room);
         core::EnrollPictures(pictures, {portrait});
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_AS, &limit);
+        fixtures::LiftAddressSpaceLimit();
         if (window.log.join('\n').contains("Yüz Bulunamadı")) return 3;
         if (pictures.FaceRecords().size() == 1 && window.messages.isEmpty())
             ++taken;

@@ -22,14 +22,20 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr, int) {}
 
+// libjpeg's errors jump back to the caller's setjmp; its warnings are dropped.
+jpeg_error_mgr* Errors(ErrorManager* error) {
+    jpeg_error_mgr* base = jpeg_std_error(&error->base);
+    base->error_exit = OnError;
+    base->emit_message = OnMessage;
+    return base;
+}
+
 // Kept free of C++ objects with destructors, as longjmp skips them.
 bool Encode(const QImage& rgb, J_COLOR_SPACE order, JpegQuality settings, unsigned char** buffer,
             unsigned long* size) {
     jpeg_compress_struct info;
     ErrorManager error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = OnError;
-    error.base.emit_message = OnMessage;
+    info.err = Errors(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
         return false;
@@ -97,9 +103,7 @@ QByteArray EncodeJpeg(const QImage& image, JpegQuality settings) {
 bool DecodeJpeg(const QByteArray& jpeg, QImage* out) {
     jpeg_decompress_struct info;
     ErrorManager error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = OnError;
-    error.base.emit_message = OnMessage;
+    info.err = Errors(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;

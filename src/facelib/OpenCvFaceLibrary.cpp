@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "BlazeFaceSearch.h"
 #include "BmpFile.h"
@@ -237,8 +238,7 @@ Detector OpenCvFaceLibrary::ActiveDetector() const {
 Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) try {
     if (!image) return kBadArgument;
     *image = 0;
-    QByteArray bytes = std::move(m_impl->spareBytes);
-    m_impl->spareBytes = QByteArray();
+    QByteArray bytes = std::exchange(m_impl->spareBytes, QByteArray());
     if (!ReadRegularFile(path, &bytes)) {
         m_impl->Recycle(&bytes);
         return kFailed;

@@ -1,6 +1,12 @@
 #include "Systems.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 namespace fixtures {
@@ -31,5 +37,24 @@ SuiteRun RunThisSuite(const QString& gtestFilter, const QProcessEnvironment& ext
     run.output = QString::fromLocal8Bit(child.readAll());
     return run;
 }
+
+#ifndef _WIN32
+void LimitAddressSpace(unsigned long long room) {
+    QFile statm("/proc/self/statm");
+    statm.open(QIODevice::ReadOnly);
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur =
+        statm.readAll().split(' ').value(0).toULongLong() * sysconf(_SC_PAGESIZE) + room;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+void LiftAddressSpaceLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_AS, &limit);
+}
+#endif
 
 }  // namespace fixtures

@@ -35,4 +35,12 @@ struct SuiteRun {
 SuiteRun RunThisSuite(const QString& gtestFilter, const QProcessEnvironment& extra,
                       int deadlineMs = 120000);
 
+#ifndef _WIN32
+// From here on the process may map at most room bytes beyond what it maps
+// now (its soft address-space limit); for children of death tests.
+void LimitAddressSpace(unsigned long long room);
+// The soft limit back at the hard one.
+void LiftAddressSpaceLimit();
+#endif
+
 }  // namespace fixtures
