@@ -172,6 +172,48 @@ TEST(EncodeJpeg, ABgrPictureEncodesAsTheSamePictureInRgb) {
     }
 }
 
+namespace {
+
+// realloc that works a given number of times, then fails as on a full machine.
+int g_growthsLeft = 0;
+int g_growthCalls = 0;
+void* GrowOrFail(void* buffer, size_t size) {
+    ++g_growthCalls;
+    return g_growthsLeft-- > 0 ? std::realloc(buffer, size) : nullptr;
+}
+
+QImage Noise(int width, int height) {
+    QImage noise(width, height, QImage::Format_RGB888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+        random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.bytesPerLine() / 4);
+    return noise;
+}
+
+}  // namespace
+
+// Noise at quality 95 outgrows the first buffer several times. Memory that
+// runs out at each growth gives an empty result and frees exactly what was
+// taken (the sanitized build sees a double free or a leak); enough memory
+// gives the picture.
+TEST(EncodeJpeg, AnOutputBufferThatCannotGrowIsAFailure_NothingFreedTwice) {
+    const QImage noise = Noise(320, 240);
+    const core::JpegQuality kept{95, true};
+    g_growthsLeft = 1000;
+    g_growthCalls = 0;
+    const QByteArray whole = core::EncodeJpeg(noise, kept, GrowOrFail);
+    ASSERT_FALSE(whole.isEmpty());
+    const int growths = g_growthCalls;
+    ASSERT_GE(growths, 3);
+    QImage decoded(noise.size(), QImage::Format_RGB888);
+    ASSERT_TRUE(core::DecodeJpeg(whole, &decoded));
+    EXPECT_LT(fixtures::MeanDifference(decoded, noise), 8.0);
+    for (int succeeding = 0; succeeding < growths; ++succeeding) {
+        g_growthsLeft = succeeding;
+        EXPECT_TRUE(core::EncodeJpeg(noise, kept, GrowOrFail).isEmpty()) << succeeding;
+    }
+}
+
 TEST_F(ExportTest, WritesEveryThumbnailAsRPlusTheFileNameHere) {
     TakeIn("a.jpg", Qt::red);
     TakeIn("sınıf/foto.bmp", Qt::blue);

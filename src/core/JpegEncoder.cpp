@@ -7,6 +7,7 @@
 
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace core {
 namespace {
@@ -30,9 +31,53 @@ jpeg_error_mgr* Errors(ErrorManager* error) {
     return base;
 }
 
-// Kept free of C++ objects with destructors, as longjmp skips them.
-bool Encode(const QImage& rgb, J_COLOR_SPACE order, JpegQuality settings, unsigned char** buffer,
-            unsigned long* size) {
+// The encoder's output, in a buffer this file owns from start to end: it is
+// grown here and freed exactly once by the caller, whatever libjpeg meets.
+struct Destination {
+    jpeg_destination_mgr base;  // first, so libjpeg's pointer is ours
+    Reallocate grow;
+    unsigned char* data;
+    size_t capacity;
+};
+
+Destination* DestinationOf(j_compress_ptr info) {
+    return reinterpret_cast<Destination*>(info->dest);
+}
+
+// Grows the buffer to at least capacity bytes; the old one stays ours when
+// that fails.
+bool GrowTo(Destination* dest, size_t capacity) {
+    void* grown = dest->grow(dest->data, capacity);
+    if (!grown) return false;
+    dest->data = static_cast<unsigned char*>(grown);
+    dest->capacity = capacity;
+    return true;
+}
+
+void StartDestination(j_compress_ptr info) {
+    Destination* dest = DestinationOf(info);
+    // About what a photo at quality 95 takes, so most pictures never grow.
+    const size_t guess = static_cast<size_t>(info->image_width) * info->image_height / 2 + 4096;
+    if (!GrowTo(dest, guess)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    dest->base.next_output_byte = dest->data;
+    dest->base.free_in_buffer = dest->capacity;
+}
+
+boolean EmptyDestination(j_compress_ptr info) {
+    Destination* dest = DestinationOf(info);
+    const size_t used = dest->capacity;  // libjpeg calls this only when it is full
+    if (!GrowTo(dest, used * 2)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    dest->base.next_output_byte = dest->data + used;
+    dest->base.free_in_buffer = dest->capacity - used;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr) {}
+
+// Kept free of C++ objects with destructors, as longjmp skips them. The bytes
+// written are dest->data's first *size, also after a failure.
+bool Encode(const QImage& rgb, J_COLOR_SPACE order, JpegQuality settings, Destination* dest,
+            size_t* size) {
     jpeg_compress_struct info;
     ErrorManager error;
     info.err = Errors(&error);
@@ -41,7 +86,10 @@ bool Encode(const QImage& rgb, J_COLOR_SPACE order, JpegQuality settings, unsign
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, buffer, size);
+    dest->base.init_destination = StartDestination;
+    dest->base.empty_output_buffer = EmptyDestination;
+    dest->base.term_destination = TermDestination;
+    info.dest = &dest->base;
 
     info.image_width = static_cast<JDIMENSION>(rgb.width());
     info.image_height = static_cast<JDIMENSION>(rgb.height());
@@ -71,13 +119,14 @@ bool Encode(const QImage& rgb, J_COLOR_SPACE order, JpegQuality settings, unsign
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
+    *size = dest->capacity - dest->base.free_in_buffer;
     jpeg_destroy_compress(&info);
     return true;
 }
 
 }  // namespace
 
-QByteArray EncodeJpeg(const QImage& image, JpegQuality settings) {
+QByteArray EncodeJpeg(const QImage& image, JpegQuality settings, Reallocate grow) {
     if (image.isNull()) return {};
     // The face library's pictures are BGR and libjpeg reads that order as it
     // is: no converted copy of every picture taken in or saved.
@@ -85,17 +134,17 @@ QByteArray EncodeJpeg(const QImage& image, JpegQuality settings) {
     const QImage rgb = bgr ? image : image.convertToFormat(QImage::Format_RGB888);
     // Qt says a failed allocation with a null image.
     if (rgb.isNull()) return {};
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool ok = Encode(rgb, bgr ? JCS_EXT_BGR : JCS_RGB, settings, &buffer, &size);
+    Destination dest{};
+    dest.grow = grow;
+    size_t size = 0;
+    const bool ok = Encode(rgb, bgr ? JCS_EXT_BGR : JCS_RGB, settings, &dest, &size);
     QByteArray out;
     try {
-        if (ok && buffer)
-            out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+        if (ok) out = QByteArray(reinterpret_cast<const char*>(dest.data), static_cast<qsizetype>(size));
     } catch (const std::bad_alloc&) {
         out.clear();
     }
-    std::free(buffer);
+    std::free(dest.data);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <cstdlib>
 
 namespace core {
 
@@ -15,7 +16,11 @@ struct JpegQuality {
 // Encodes an image as a baseline JFIF 1.01 JPEG, by default at quality 90:
 // YCbCr 4:2:0, standard Huffman tables, floating-point DCT, density 1:1
 // without unit. Returns an empty array when libjpeg fails or memory runs out.
-QByteArray EncodeJpeg(const QImage& image, JpegQuality settings = {});
+// grow makes and grows the output buffer as realloc does; tests hand in one
+// that fails.
+using Reallocate = void* (*)(void* buffer, size_t size);
+QByteArray EncodeJpeg(const QImage& image, JpegQuality settings = {},
+                      Reallocate grow = std::realloc);
 
 // Decodes a JPEG this program encoded into out, already made as RGB888 at
 // its size; false when libjpeg fails or the sizes differ.
