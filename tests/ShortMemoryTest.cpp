@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "FakeWindow.h"
 #include "Fixtures.h"
@@ -110,6 +111,55 @@ TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
     EXPECT_TRUE(pictures.FaceRecords().empty());
     EXPECT_TRUE(window.windowEnabled);
 }
+
+// Two of three workers run out of memory at whichever file they take first,
+// at each step a worker takes: they end, their files go to the third, and
+// the whole batch comes in with no box. Two that found no room for their
+// models are made again for the next batch.
+class StarvedWorkers : public ::testing::TestWithParam<Starving> {};
+
+TEST_P(StarvedWorkers, TheirFilesGoToTheOthers_EveryPhotoTakenIn_NextBatchHasThemAllAgain) {
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
+        paths << dir.filePath(name);
+        ASSERT_TRUE(
+            fixtures::WriteFile(paths.last(), fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
+    }
+    StarvedFaceLibrary library(GetParam().step, "*");
+    library.StarveOnlyWorkers(2);
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    core::IntakePipeline pipeline(library, 3);
+    core::BatchSummary summary;
+    core::EnrollPictures(pictures, paths.mid(0, 3), &pipeline, &summary);
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+    EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(summary.OutOfMemoryAt(), "");
+    const bool models = GetParam().step == Step::WorkerModels;
+    if (models) {
+        for (int waited = 0; pipeline.LiveWorkers() > 1 && waited < 5000; waited += 10)
+            QThread::msleep(10);
+        EXPECT_EQ(pipeline.LiveWorkers(), 1);
+    }
+
+    core::EnrollPictures(pictures, paths.mid(3), &pipeline);
+    EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
+    if (models) EXPECT_EQ(pipeline.LiveWorkers(), 3);
+    for (const core::TFaceRecord& record : pictures.FaceRecords()) {
+        ASSERT_TRUE(record.Thumbnail);
+        EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWorkerStep, StarvedWorkers,
+                         ::testing::Values(Starving{"Models", Step::WorkerModels},
+                                           Starving{"Load", Step::Load},
+                                           Starving{"Bitmap", Step::Bitmap},
+                                           Starving{"DetectStatus", Step::DetectStatus},
+                                           Starving{"DetectThrows", Step::DetectThrows}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 namespace {

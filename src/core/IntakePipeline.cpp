@@ -3,6 +3,11 @@
 #include <QThread>
 #include <chrono>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/resource.h>
+#endif
+
 #include "PictureSteps.h"
 #include "TurnedSearch.h"
 
@@ -56,17 +61,41 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
     return prepared;
 }
 
+// Whether a worker's result is memory that ran out, in any of the ways a
+// library or our own code says so.
+bool RanOutOfMemory(const PreparedPicture& prepared) {
+    auto isBadAlloc = [](const std::exception_ptr& error) {
+        if (!error) return false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    return prepared.scaled == facelib::kOutOfMemory ||
+           prepared.detected == facelib::kOutOfMemory || isBadAlloc(prepared.scaleError) ||
+           isBadAlloc(prepared.detectError);
+}
+
+// glibc gives each new thread a malloc arena of its own, each reserving 64 MB
+// of address space. That costs nothing until the address space is limited
+// (ulimit -v): then a worker a core spends the limit on reservations before
+// any photo, so there the workers share two.
+void ShareArenasUnderALimit() {
+#ifdef __GLIBC__
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace
 
-IntakePipeline::IntakePipeline(const facelib::FaceLibrary& like, int workers) {
-    for (int i = 0; i < workers; ++i) {
-        auto worker = std::make_unique<Worker>();
-        worker->library = like.NewInstance();
-        if (!worker->library) break;
-        m_workers.push_back(std::move(worker));
-    }
-    for (auto& worker : m_workers)
-        worker->thread = std::thread([this, w = worker.get()] { Run(*w); });
+IntakePipeline::IntakePipeline(const facelib::FaceLibrary& like, int workers)
+    : m_like(like), m_wanted(workers) {
+    Hire();
 }
 
 IntakePipeline::~IntakePipeline() {
@@ -76,7 +105,45 @@ IntakePipeline::~IntakePipeline() {
         m_quitting = true;
     }
     m_workToDo.notify_all();
-    for (auto& worker : m_workers) worker->thread.join();
+    for (auto& worker : m_workers)
+        if (worker->thread.joinable()) worker->thread.join();
+}
+
+void IntakePipeline::Hire() {
+    Reap();
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_workers, [](const auto& worker) { return worker->ended; });
+    }
+    ShareArenasUnderALimit();
+    // A library or a thread that finds no memory means fewer workers.
+    while (static_cast<int>(m_workers.size()) < m_wanted) {
+        try {
+            auto worker = std::make_unique<Worker>();
+            worker->library = m_like.NewInstance();
+            if (!worker->library) return;
+            m_workers.reserve(m_workers.size() + 1);
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_live;
+            }
+            try {
+                worker->thread = std::thread([this, w = worker.get()] { Run(*w); });
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                --m_live;
+                return;
+            }
+            m_workers.push_back(std::move(worker));
+        } catch (...) {
+            return;
+        }
+    }
+}
+
+int IntakePipeline::LiveWorkers() const {
+    std::lock_guard lock(m_mutex);
+    return m_live;
 }
 
 int IntakePipeline::DefaultWorkers() {
@@ -85,6 +152,7 @@ int IntakePipeline::DefaultWorkers() {
 }
 
 void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) {
+    Hire();
     std::map<int, PreparedPicture> dropped;
     {
         std::lock_guard lock(m_mutex);
@@ -96,6 +164,7 @@ void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) 
         m_nextToBegin = 0;
         m_taken = 0;
         m_outOfMemoryAt = -1;
+        m_retry.clear();
         dropped.swap(m_ready);
     }
     m_workToDo.notify_all();
@@ -121,10 +190,14 @@ std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<vo
     const int index = m_taken;
     // A short wait, then the window's events, so it keeps repainting while
     // the workers are busy.
-    auto failed = [&] { return m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index; };
+    // With no worker left the file can only be memory that ran out.
+    auto failed = [&] {
+        return (m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index) || m_live == 0;
+    };
     while (!m_resultReady.wait_for(lock, std::chrono::milliseconds(10),
                                    [&] { return m_ready.count(index) > 0 || failed(); })) {
         lock.unlock();
+        Reap();
         whileWaiting();
         if (stop()) return std::nullopt;
         lock.lock();
@@ -152,28 +225,78 @@ void IntakePipeline::Stop() {
     m_paths.clear();
     m_nextToBegin = m_taken = 0;
     m_outOfMemoryAt = -1;
+    m_retry.clear();
     dropped.swap(m_ready);
 }
 
 bool IntakePipeline::HasWork() const {
-    return m_nextToBegin < static_cast<int>(m_paths.size()) &&
-           m_nextToBegin - m_taken < Workers() + 1;
+    return !m_retry.empty() || (m_nextToBegin < static_cast<int>(m_paths.size()) &&
+                                m_nextToBegin - m_taken < m_live + 1);
+}
+
+// A file given up by a worker that ended comes first: the intake waits for it.
+int IntakePipeline::TakeNextFile() {
+    if (m_retry.empty()) return m_nextToBegin++;
+    return m_retry.extract(m_retry.begin()).value();
+}
+
+void IntakePipeline::Reap() {
+    std::vector<Worker*> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unreaped == 0) return;
+        for (auto& worker : m_workers)
+            if (worker->ended && worker->thread.joinable()) ended.push_back(worker.get());
+    }
+    for (Worker* worker : ended) worker->thread.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_unreaped -= static_cast<int>(ended.size());
+    }
+    m_workToDo.notify_all();
 }
 
 void IntakePipeline::Run(Worker& worker) {
-    // At once, so a batch chosen a moment later finds the models loaded. A
-    // library that found no memory for its models answers every file so.
-    bool initialized = true;
-    try {
-        worker.library->Initialize(QString());
-    } catch (...) {
-        initialized = false;
-    }
+    // At once, so a batch chosen a moment later finds the models loaded.
+    auto initialize = [&] {
+        try {
+            return worker.library->Initialize(QString()) != facelib::kOutOfMemory;
+        } catch (...) {
+            return false;
+        }
+    };
+    // A worker that ends leaves the file in its hands to the others, then
+    // gives its library's memory back. It counts as ended at once, so two
+    // that fail together never both leave the file to nobody.
+    auto end = [&](std::unique_lock<std::mutex>& lock, int index) {
+        if (index >= 0) m_retry.insert(index);
+        worker.ended = true;
+        --m_live;
+        ++m_unreaped;
+        lock.unlock();
+        m_workToDo.notify_all();
+        m_resultReady.notify_all();
+        worker.library.reset();
+    };
+    // The last worker tries once more what found no memory, once the others
+    // that ended have given theirs back (their threads' stacks too).
+    auto othersGone = [&](std::unique_lock<std::mutex>& lock) {
+        m_workToDo.wait(lock, [&] { return m_quitting || m_unreaped == 0; });
+        return !m_quitting;
+    };
+    bool initialized = initialize();
     std::unique_lock lock(m_mutex);
+    if (!initialized && m_live == 1 && othersGone(lock)) {
+        lock.unlock();
+        initialized = initialize();
+        lock.lock();
+    }
+    if (!initialized) return end(lock, -1);
+    int triedAgain = -1;
     while (true) {
         m_workToDo.wait(lock, [&] { return m_quitting || HasWork(); });
         if (m_quitting) return;
-        const int index = m_nextToBegin++;
+        const int index = TakeNextFile();
         const QString path = m_paths[index];
         const QSize view = m_view;
         const int threshold = m_threshold;
@@ -185,13 +308,25 @@ void IntakePipeline::Run(Worker& worker) {
         // ran out at that file.
         std::map<int, PreparedPicture> result;
         try {
-            if (initialized) result.emplace(index, Prepare(*worker.library, path, view, threshold));
+            result.emplace(index, Prepare(*worker.library, path, view, threshold));
         } catch (...) {
             result.clear();
         }
+        const bool outOfMemory = result.empty() || RanOutOfMemory(result.begin()->second);
 
         lock.lock();
         if (batch != m_batch) continue;  // the batch ended meanwhile; dropped
+        if (outOfMemory && m_live > 1) {
+            result.clear();
+            return end(lock, index);
+        }
+        if (outOfMemory && triedAgain != index) {
+            result.clear();
+            triedAgain = index;
+            m_retry.insert(index);
+            if (!othersGone(lock)) return;
+            continue;
+        }
         if (result.empty())
             m_outOfMemoryAt = m_outOfMemoryAt < 0 ? index : std::min(m_outOfMemoryAt, index);
         else

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,10 +43,17 @@ struct PreparedPicture {
 // the window: the intake takes their results one by one in batch order, on
 // its own thread. At most one more file than there are workers is prepared
 // ahead, so a class of 40 photos costs little more memory than one.
+//
+// Memory that runs short means fewer workers, not a stopped batch: a worker
+// that cannot be made is not, and one whose library finds no room for its
+// models or for a file gives its memory back and ends, its file tried again
+// by the others. Only what the last one cannot take in ran out of memory.
+// The next batch makes the missing workers again.
 class IntakePipeline {
 public:
-    // Workers with a library each from like.NewInstance(); none when it has
-    // none to give. Each initialises its library at once, on its own thread.
+    // Up to workers workers with a library each from like.NewInstance(),
+    // which must outlive the pipeline; none when it has none to give. Each
+    // initialises its library at once, on its own thread.
     IntakePipeline(const facelib::FaceLibrary& like, int workers);
     // Drops whatever is prepared and joins every worker.
     ~IntakePipeline();
@@ -55,7 +63,10 @@ public:
     // One worker per core the program may run on, and at least one.
     static int DefaultWorkers();
 
+    // The workers made; some may have ended since for want of memory.
     int Workers() const { return static_cast<int>(m_workers.size()); }
+    // Those still at work.
+    int LiveWorkers() const;
     // Between Start and Stop.
     bool Running() const;
 
@@ -79,11 +90,19 @@ private:
     struct Worker {
         std::unique_ptr<facelib::FaceLibrary> library;
         std::thread thread;
+        bool ended = false;  // guarded by m_mutex
     };
+    // Makes workers up to m_wanted, as many as memory allows.
+    void Hire();
+    // Joins the threads of workers that ended, so their stacks are given back.
+    void Reap();
     void Run(Worker& worker);
     bool HasWork() const;
+    int TakeNextFile();
 
-    std::vector<std::unique_ptr<Worker>> m_workers;
+    const facelib::FaceLibrary& m_like;
+    const int m_wanted;
+    std::vector<std::unique_ptr<Worker>> m_workers;  // changed on the intake's thread only
     mutable std::mutex m_mutex;
     std::condition_variable m_workToDo;
     std::condition_variable m_resultReady;
@@ -96,6 +115,9 @@ private:
     unsigned m_batch = 0;  // a result from an older batch is dropped
     bool m_running = false;
     std::map<int, PreparedPicture> m_ready;
+    std::set<int> m_retry;  // files a worker gave up for want of memory
+    int m_live = 0;         // workers not ended
+    int m_unreaped = 0;     // ended workers whose threads are not joined yet
     int m_outOfMemoryAt = -1;  // the first file whose result found no room
     bool m_quitting = false;
 };

@@ -110,6 +110,10 @@ bool BlazeFaceDetector::Loaded() const {
     return m_net != nullptr;
 }
 
+void BlazeFaceDetector::Unload() {
+    m_net.reset();
+}
+
 std::vector<BlazeFaceDetector::Scored> BlazeFaceDetector::Run(const cv::Mat& bgr, int margin,
                                                               double minScore, double* bestScore) {
     // The picture goes into the square input at (margin, margin), its longer

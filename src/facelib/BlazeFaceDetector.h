@@ -42,6 +42,7 @@ public:
     ~BlazeFaceDetector();
     bool Load(const QString& modelPath);
     bool Loaded() const;
+    void Unload();
     // The widest face of score >= minScore in an 8-bit BGR image that is
     // neither wider than the model takes nor drawn, if any. With a report,
     // also lists what scored at least reportFloor and why it was refused.

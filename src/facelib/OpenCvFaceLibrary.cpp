@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <cmath>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -158,6 +159,14 @@ struct OpenCvFaceLibrary::Impl {
     std::unordered_map<ImageHandle, Image> images;
     ImageHandle nextHandle = 1;
     bool initialized = false;
+    // What the library a worker's was made from loaded: the close-range and
+    // long-range models, the cascade. A model it has that this one could not
+    // load here found no memory, and this one must not search with less.
+    std::optional<std::array<bool, 3>> expectedModels;
+    std::array<bool, 3> LoadedModels() {
+        return {blazeFace.CloseRange().Loaded(), blazeFace.LongRange().Loaded(),
+                detector == Detector::LbpCascade};
+    }
     BlazeFaceSearch blazeFace;
     CascadeDetector cascade;
     Detector detector = Detector::None;
@@ -196,6 +205,10 @@ struct OpenCvFaceLibrary::Impl {
 
 OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_unique<Impl>()) {
     RecyclingAllocator::ForProcess();
+    // OpenCV's own threads are made where it pleases, and one that finds no
+    // memory ends the program from inside its pool. Our workers are the
+    // program's threads: OpenCV runs on the thread that calls it.
+    cv::setNumThreads(1);
     m_impl->options = std::move(options);
 }
 
@@ -203,7 +216,6 @@ OpenCvFaceLibrary::~OpenCvFaceLibrary() = default;
 
 Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
     if (m_impl->initialized) return kOk;
-    m_impl->initialized = true;
     const OpenCvOptions& options = m_impl->options;
     const QStringList frontPaths = options.modelPath.isEmpty() ? DefaultModelPaths(kModelFile)
                                                                : QStringList{options.modelPath};
@@ -218,17 +230,24 @@ Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
     };
     loadFirst(m_impl->blazeFace.CloseRange(), frontPaths);
     loadFirst(m_impl->blazeFace.LongRange(), backPaths);
+    Status status = kOk;
     if (m_impl->blazeFace.Loaded()) {
         m_impl->detector = Detector::BlazeFace;
-        return kOk;
+    } else {
+        const QString cascade =
+            options.cascadePath.isEmpty() ? DefaultCascadePath() : options.cascadePath;
+        m_impl->detector = m_impl->cascade.Load(cascade) ? Detector::LbpCascade : Detector::None;
+        if (m_impl->detector == Detector::None) status = kFailed;
     }
-    const QString cascade =
-        options.cascadePath.isEmpty() ? DefaultCascadePath() : options.cascadePath;
-    if (m_impl->cascade.Load(cascade)) {
-        m_impl->detector = Detector::LbpCascade;
-        return kOk;
+    if (m_impl->expectedModels && m_impl->LoadedModels() != *m_impl->expectedModels) {
+        // Left uninitialised, to be tried again.
+        m_impl->blazeFace.CloseRange().Unload();
+        m_impl->blazeFace.LongRange().Unload();
+        m_impl->detector = Detector::None;
+        return kOutOfMemory;
     }
-    return kFailed;
+    m_impl->initialized = true;
+    return status;
 }
 
 Detector OpenCvFaceLibrary::ActiveDetector() const {
@@ -466,8 +485,9 @@ int OpenCvFaceLibrary::LiveImageCount() const {
 }
 
 std::unique_ptr<FaceLibrary> OpenCvFaceLibrary::NewInstance() const {
-    cv::setNumThreads(1);
-    return std::make_unique<OpenCvFaceLibrary>(m_impl->options);
+    auto made = std::make_unique<OpenCvFaceLibrary>(m_impl->options);
+    if (m_impl->initialized) made->m_impl->expectedModels = m_impl->LoadedModels();
+    return made;
 }
 
 }  // namespace facelib

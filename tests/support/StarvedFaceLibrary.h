@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <new>
 
 #include "OpenCvFaceLibrary.h"
 
 // The real library, finding a face in every picture, except that memory runs
-// out at one step of one file's intake, as on a full machine. Each worker's
-// instance fails the same way at the same file.
+// out at one step of one file's intake ("*": of every file), as on a full
+// machine. Each worker's instance fails the same way at the same file, unless
+// only some workers are starved.
 class StarvedFaceLibrary : public facelib::OpenCvFaceLibrary {
 public:
     enum class Step {
@@ -22,11 +24,11 @@ public:
     StarvedFaceLibrary(Step step, QString failingFile) : m_step(step), m_file(failingFile) {}
 
     facelib::Status Initialize(const QString& dataPath) override {
-        if (m_step == Step::WorkerModels && m_worker) throw std::bad_alloc();
+        if (m_starved && m_step == Step::WorkerModels && m_worker) throw std::bad_alloc();
         return OpenCvFaceLibrary::Initialize(dataPath);
     }
     facelib::Status LoadImageFromFile(facelib::ImageHandle* image, const QString& path) override {
-        m_current = path.endsWith("/" + m_file);
+        m_current = m_file == "*" || path.endsWith("/" + m_file);
         if (Fails(Step::Load)) return facelib::kOutOfMemory;
         return OpenCvFaceLibrary::LoadImageFromFile(image, path);
     }
@@ -53,12 +55,19 @@ public:
     std::unique_ptr<facelib::FaceLibrary> NewInstance() const override {
         auto worker = std::make_unique<StarvedFaceLibrary>(m_step, m_file);
         worker->m_worker = true;
+        worker->m_starvedWorkers = m_starvedWorkers;
+        if (m_starvedWorkers) worker->m_starved = m_starvedWorkers->fetch_sub(1) > 0;
         return worker;
     }
     void FailAtCrop(int n) { m_failingCrop = n; }
+    // Only the first n workers made from here on starve; this one does not.
+    void StarveOnlyWorkers(int n) {
+        m_starved = false;
+        m_starvedWorkers = std::make_shared<std::atomic<int>>(n);
+    }
 
 private:
-    bool Fails(Step step) const { return m_step == step && m_current; }
+    bool Fails(Step step) const { return m_starved && m_step == step && m_current; }
 
     Step m_step;
     QString m_file;
@@ -66,4 +75,6 @@ private:
     bool m_worker = false;
     int m_crops = 0;
     int m_failingCrop = 0;
+    bool m_starved = true;
+    std::shared_ptr<std::atomic<int>> m_starvedWorkers;
 };
