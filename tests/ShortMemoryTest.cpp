@@ -202,7 +202,37 @@ int TakeInWithLittleRoom(const QString& portrait) {
     return stopped > 0 && taken > 0 ? 0 : 5;
 }
 
+
+// In a child process: fifteen workers asked for where the address space
+// holds the stacks of only a few threads. Those that cannot be made are not,
+// and the batch comes in whole. 0 when it did.
+int FewerWorkersThanAsked(const QStringList& paths) {
+    StarvedFaceLibrary library(Step::Load, "none");  // nothing starves but the limit
+    FakeWindow window;
+    core::PictureList pictures(library, window);
+    fixtures::LimitAddressSpace(64u << 20);
+    core::IntakePipeline pipeline(library, 15);
+    const int made = pipeline.Workers();
+    core::EnrollPictures(pictures, paths, &pipeline);
+    fixtures::LiftAddressSpaceLimit();
+    if (!window.messages.isEmpty()) return 2;
+    if (pictures.FaceRecords().size() != static_cast<size_t>(paths.size())) return 3;
+    return made >= 1 && made < 15 ? 0 : 4;
+}
+
 }  // namespace
+
+TEST(ShortMemoryUnderALimit, WorkersWhoseThreadsFindNoRoom_AreNotMade_TheBatchComesInWhole) {
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        paths << dir.filePath(name);
+        ASSERT_TRUE(
+            fixtures::WriteFile(paths.last(), fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(FewerWorkersThanAsked(paths)), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(ShortMemoryUnderALimit, RealLibrary_TakesInOrStopsWithTheBox_NeverNoFace) {
     QImage portrait =

@@ -144,6 +144,63 @@ TEST(ShortMemoryWindow, ProbeUnderALimit_WritesTheRowsSoFar_AndExitsWithThree) {
     EXPECT_EQ(QDir(dir.filePath("O")).entryList(QDir::Files), QStringList{"(r)ali.jpg"});
 }
 
+// Many workers under a real address-space limit: the probe ends with 0 or 3,
+// never a signal, and every line it writes before a stop is the free run's,
+// so no face is lost to memory. From 450 MB on, fifteen workers take every
+// photo in.
+TEST(ShortMemoryWindow, ProbeWithManyWorkersUnderALimit_NeverASignal_NoFaceLost) {
+    SKIP_ON_WINDOWS("needs an address-space limit (ulimit -v), which Windows lacks");
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "an address-space limit breaks the sanitizer";
+#endif
+    const QString probe = fixtures::ProgramBeside("vesika-probe");
+    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
+    const QImage portrait = fixtures::SharedPortrait();
+    if (portrait.isNull()) GTEST_SKIP() << "no portrait";
+    // Phone-sized photos: upright, turned in their pixels, a face-less one.
+    QTemporaryDir dir;
+    QStringList files;
+    const QImage phone = portrait.scaled(1500, 2000);
+    for (int i = 0; i < 16; ++i) {
+        const QImage photo = i % 8 == 7 ? fixtures::Quadrants(2000, 1500)
+                                        : phone.transformed(QTransform().rotate(90 * (i % 4)));
+        files << dir.filePath(QString("öğrenci%1.jpg").arg(i, 2, 10, QChar('0')));
+        ASSERT_TRUE(fixtures::WriteFile(files.last(), fixtures::MakeJpeg(photo)));
+    }
+    auto run = [&](qint64 limitMib, int workers, int* exitCode) {
+        QProcess process;
+        const QString limit = limitMib > 0 ? QString("ulimit -v %1; ").arg(limitMib * 1024) : "";
+        process.start("bash",
+                      QStringList{"-c", limit + "exec \"$0\" \"$@\"", probe, "--workers",
+                                  QString::number(workers)} +
+                          files);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        // The columns that say where the face is, not what it cost.
+        QStringList rows;
+        for (const QString& line :
+             QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            if (!line.startsWith("peak_rss")) rows << line.section(',', 0, 8);
+        return rows;
+    };
+    int exitCode = 0;
+    const QStringList free = run(0, 2, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    ASSERT_EQ(free.size(), files.size() + 1);
+    for (const qint64 limitMib : {250, 450, 800}) {
+        for (const int workers : {1, 2, 15}) {
+            const QStringList rows = run(limitMib, workers, &exitCode);
+            const QString what = QString("%1 MB, %2 workers").arg(limitMib).arg(workers);
+            EXPECT_TRUE(exitCode == 0 || exitCode == 3) << what.toStdString() << ": " << exitCode;
+            const qsizetype stop = exitCode == 3 ? rows.size() - 1 : rows.size();
+            ASSERT_GE(stop, 1) << what.toStdString();
+            EXPECT_EQ(rows.mid(0, stop), free.mid(0, stop)) << what.toStdString();
+            if (exitCode == 3) EXPECT_TRUE(rows.last().contains(",outofmemory,"));
+            if (limitMib >= 450) EXPECT_EQ(exitCode, 0) << what.toStdString();
+        }
+    }
+}
+
 // Only the row last worked on holds its pixels; choosing any row shows its
 // picture as the intake made it, within what a JPEG of quality 95 changes,
 // and a thumbnail cut again matches the first within the same bounds.
