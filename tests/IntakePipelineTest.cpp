@@ -13,6 +13,7 @@
 #include "OpenCvFaceLibrary.h"
 #include "PictureList.h"
 #include "ReadImage.h"
+#include "RecyclingAllocator.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ struct Seen {
     std::vector<std::tuple<QString, int, int, int>> faces;
     std::vector<QImage> pictures, thumbnails;
     int liveImages = 0;
+    size_t keptBytes = 0;  // picture memory kept for reuse once the batches ended
 };
 
 // Opens another batch from within the first one's events, once a.jpg is in,
@@ -101,6 +103,7 @@ Seen TakeIn(const std::vector<QStringList>& batches, int workers, FakeWindow& wi
         seen.thumbnails.push_back(*r.Thumbnail);
     }
     seen.liveImages = library.LiveImageCount();
+    seen.keptBytes = facelib::RecyclingAllocator::ForProcess().KeptBytes();
     return seen;
 }
 
@@ -116,6 +119,8 @@ void ExpectSame(const Seen& a, const Seen& b) {
         EXPECT_EQ(a.thumbnails[i], b.thumbnails[i]) << i;
     }
     EXPECT_EQ(a.liveImages, b.liveImages);
+    EXPECT_EQ(a.keptBytes, 0u);
+    EXPECT_EQ(b.keptBytes, 0u);
 }
 
 // Turns the window narrower once the first picture is in, as a user
@@ -150,7 +155,7 @@ TEST(IntakePipeline, AnyNumberOfWorkersGivesWhatTheWindowsOwnThreadGives) {
         "ters.jpg: Yüz ancak resim 180° döndürülünce bulundu; resim döndürülmüş olarak alındı."));
     EXPECT_EQ(sequential.liveImages, 1);  // only the last row holds its pixels
 
-    for (int workers : {1, 2}) {
+    for (int workers : {1, 2, 15}) {
         SCOPED_TRACE(workers);
         FakeWindow window;
         ExpectSame(TakeIn(batches, workers, window), sequential);

@@ -146,7 +146,9 @@ TEST_P(StarvedWorkers, TheirFilesGoToTheOthers_EveryPhotoTakenIn_NextBatchHasThe
     core::EnrollPictures(pictures, paths.mid(3), &pipeline);
     EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
-    if (models) EXPECT_EQ(pipeline.LiveWorkers(), 3);
+    if (models) {
+        EXPECT_EQ(pipeline.LiveWorkers(), 3);
+    }
     for (const core::TFaceRecord& record : pictures.FaceRecords()) {
         ASSERT_TRUE(record.Thumbnail);
         EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));

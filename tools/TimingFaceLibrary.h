@@ -85,6 +85,7 @@ public:
         return Timed(m_stages.detect, [&] { return m_inner.DetectFace(image, position); });
     }
     int LiveImageCount() const override { return m_inner.LiveImageCount(); }
+    void ReleaseHeld() override { m_inner.ReleaseHeld(); }
 
 private:
     double& Current() { return m_detected ? m_stages.thumb : m_stages.scale; }

@@ -238,7 +238,10 @@ void EnrollPictures(PictureList& pictures, const QStringList& paths, IntakePipel
     // A batch started from within another one's events goes without workers:
     // they belong to the outer one.
     const bool ahead = pipeline && pipeline->Workers() > 0 && !pipeline->Running();
-    // Whatever ends the batch, nothing is left prepared for it.
+    // Whatever ends the batch, nothing is left prepared for it, and then the
+    // memory kept to be used again from photo to photo is given back.
+    const std::unique_ptr<facelib::FaceLibrary, void (*)(facelib::FaceLibrary*)> release(
+        &pictures.Library(), [](facelib::FaceLibrary* library) { library->ReleaseHeld(); });
     const std::unique_ptr<IntakePipeline, void (*)(IntakePipeline*)> stop(
         ahead ? pipeline : nullptr, [](IntakePipeline* p) { p->Stop(); });
     if (ahead) pipeline->Start(paths, window.PictureViewSize(), pictures.DetectionThreshold());

@@ -68,6 +68,9 @@ public:
     // Images currently held; lets tests and tools prove nothing leaks.
     virtual int LiveImageCount() const = 0;
 
+    // Gives back memory kept to be used again, once a batch is done with it.
+    virtual void ReleaseHeld() {}
+
     // A fresh library of the same kind and settings, not yet initialised, for
     // another thread; nullptr when this one's answers cannot be repeated there.
     virtual std::unique_ptr<FaceLibrary> NewInstance() const { return nullptr; }

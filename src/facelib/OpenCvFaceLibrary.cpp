@@ -8,6 +8,7 @@
 #include <cmath>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,49 @@ constexpr qint64 kFirstBytes = 4096;
 
 // The largest file memory kept for the next file: a phone photo's twice over.
 constexpr qsizetype kMaxSpareBytes = 16LL * 1024 * 1024;
+
+// The file buffers kept for the next files, for every library in the process:
+// as many workers as cores keep no more than a few photos' worth between them.
+class SpareBytes {
+public:
+    static SpareBytes& ForProcess() {
+        static SpareBytes* const spare = new SpareBytes;  // outlives every worker
+        return *spare;
+    }
+    QByteArray Take() {
+        std::lock_guard lock(m_mutex);
+        for (QByteArray& kept : m_kept) {
+            if (kept.capacity() == 0) continue;
+            m_total -= kept.capacity();
+            return std::exchange(kept, QByteArray());
+        }
+        return {};
+    }
+    // Keeps *bytes' memory when there is room (keeping never allocates); empties it.
+    void Give(QByteArray* bytes) {
+        QByteArray given = std::exchange(*bytes, QByteArray());
+        if (!given.isDetached() || given.capacity() > kMaxSpareBytes) return;
+        std::lock_guard lock(m_mutex);
+        if (m_total + given.capacity() > 2 * kMaxSpareBytes) return;
+        for (QByteArray& kept : m_kept) {
+            if (kept.capacity() != 0) continue;
+            m_total += given.capacity();
+            kept = std::move(given);
+            return;
+        }
+    }
+    void Release() {
+        std::array<QByteArray, 8> dropped;
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_kept);
+        m_total = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::array<QByteArray, 8> m_kept;
+    qsizetype m_total = 0;
+};
 
 // The content of a regular file; anything else (a folder, a FIFO, a device
 // named like a photo) is refused at once, without waiting for a writer. A
@@ -173,17 +217,10 @@ struct OpenCvFaceLibrary::Impl {
     int internalWidth = 384;
     int threshold = 5;
 
-    // The memory of the last file's bytes, to read the next file into: for the
-    // same reason as RecyclingAllocator, a class's photos are read into the
-    // same pages rather than each into fresh ones.
-    QByteArray spareBytes;
-
-    void Recycle(QByteArray* bytes) {
-        if (bytes->isDetached() && bytes->capacity() <= kMaxSpareBytes &&
-            bytes->capacity() > spareBytes.capacity())
-            spareBytes = std::move(*bytes);
-        *bytes = QByteArray();
-    }
+    // A file's bytes go back to be read into again: for the same reason as
+    // RecyclingAllocator, a class's photos are read into the same pages
+    // rather than each into fresh ones.
+    void Recycle(QByteArray* bytes) { SpareBytes::ForProcess().Give(bytes); }
 
     Image* Find(ImageHandle h) {
         auto it = images.find(h);
@@ -257,7 +294,7 @@ Detector OpenCvFaceLibrary::ActiveDetector() const {
 Status OpenCvFaceLibrary::LoadImageFromFile(ImageHandle* image, const QString& path) try {
     if (!image) return kBadArgument;
     *image = 0;
-    QByteArray bytes = std::exchange(m_impl->spareBytes, QByteArray());
+    QByteArray bytes = SpareBytes::ForProcess().Take();
     if (!ReadRegularFile(path, &bytes)) {
         m_impl->Recycle(&bytes);
         return kFailed;
@@ -477,7 +514,7 @@ Status OpenCvFaceLibrary::DetectFace(ImageHandle image, TFacePosition* position,
 
 void OpenCvFaceLibrary::ReleaseHeld() {
     RecyclingAllocator::ForProcess().ReleaseKept();
-    m_impl->spareBytes = QByteArray();
+    SpareBytes::ForProcess().Release();
 }
 
 int OpenCvFaceLibrary::LiveImageCount() const {

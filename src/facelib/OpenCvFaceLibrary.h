@@ -58,9 +58,8 @@ public:
     Detector ActiveDetector() const;
 
     // Gives back the memory held to be used again rather than in use: freed
-    // pictures' blocks (of every library in the process) and this library's
-    // last file buffer.
-    void ReleaseHeld();
+    // pictures' blocks and file buffers, of every library in the process.
+    void ReleaseHeld() override;
 
 private:
     struct Impl;
