@@ -343,6 +343,27 @@ void PrintClassBatch(int runs, bool (*decodeQuarter)(const QByteArray& jpeg)) {
         estimate / floorCpu);
     std::printf("  pipelined / sequential: wall %.2f, CPU %.2f\n", pipeWall / seqWall,
                 pipeCpu / seqCpu);
+    // Whatever the cores, the batch cannot beat its intake's own thread: its
+    // share of the floor is where more cores stop helping.
+    std::printf(
+        "  the intake's own thread: %.3f of the floor's CPU, the bound on any number of "
+        "cores\n",
+        own / floorCpu);
+    // The class against the floor with 1, 2, 4 and one worker a core.
+    std::vector<int> counts{1, 2, 4};
+    if (std::find(counts.begin(), counts.end(), workers) == counts.end()) counts.push_back(workers);
+    std::printf("  pipelined wall / floor by workers:");
+    for (int n : counts) {
+        std::vector<double> walls;
+        for (int run = 0; run < runs; ++run)
+            walls.push_back(Measure([&] {
+                                core::IntakePipeline pipeline(library, n);
+                                intake(&pipeline);
+                            }).wall);
+        std::printf(" %d: %.2f%s", n, Median(walls) / floorWall,
+                    n > workers ? " (more than the cores)" : "");
+    }
+    std::printf("\n");
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf("  load average meanwhile (other programs included): %.2f\n", load[0]);

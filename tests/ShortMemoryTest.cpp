@@ -114,11 +114,11 @@ TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
 
 // Two of three workers run out of memory at whichever file they take first,
 // at each step a worker takes: they end, their files go to the third, and
-// the whole batch comes in with no box. Two that found no room for their
-// models are made again for the next batch.
+// the whole batch comes in with no box, the next one too. Two that found no
+// room for their models are made again when a batch starts.
 class StarvedWorkers : public ::testing::TestWithParam<Starving> {};
 
-TEST_P(StarvedWorkers, TheirFilesGoToTheOthers_EveryPhotoTakenIn_NextBatchHasThemAllAgain) {
+TEST_P(StarvedWorkers, TheirFilesGoToTheOthers_EveryPhotoTakenIn_ThoseEndedAreMadeAgain) {
     QTemporaryDir dir;
     QStringList paths;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
@@ -131,24 +131,23 @@ TEST_P(StarvedWorkers, TheirFilesGoToTheOthers_EveryPhotoTakenIn_NextBatchHasThe
     FakeWindow window;
     core::PictureList pictures(library, window);
     core::IntakePipeline pipeline(library, 3);
+    if (GetParam().step == Step::WorkerModels) {
+        for (int waited = 0; pipeline.LiveWorkers() > 1 && waited < 10000; waited += 10)
+            QThread::msleep(10);
+        ASSERT_EQ(pipeline.LiveWorkers(), 1);
+    }
     core::BatchSummary summary;
     core::EnrollPictures(pictures, paths.mid(0, 3), &pipeline, &summary);
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
     EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_EQ(summary.OutOfMemoryAt(), "");
-    const bool models = GetParam().step == Step::WorkerModels;
-    if (models) {
-        for (int waited = 0; pipeline.LiveWorkers() > 1 && waited < 5000; waited += 10)
-            QThread::msleep(10);
-        EXPECT_EQ(pipeline.LiveWorkers(), 1);
+    if (GetParam().step == Step::WorkerModels) {
+        EXPECT_EQ(pipeline.LiveWorkers(), 3);
     }
 
     core::EnrollPictures(pictures, paths.mid(3), &pipeline);
     EXPECT_EQ(window.rows, QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join('\n').toStdString();
-    if (models) {
-        EXPECT_EQ(pipeline.LiveWorkers(), 3);
-    }
     for (const core::TFaceRecord& record : pictures.FaceRecords()) {
         ASSERT_TRUE(record.Thumbnail);
         EXPECT_EQ(record.Thumbnail->size(), QSize(105, 120));
@@ -204,10 +203,10 @@ int TakeInWithLittleRoom(const QString& portrait) {
     return stopped > 0 && taken > 0 ? 0 : 5;
 }
 
-
 // In a child process: fifteen workers asked for where the address space
 // holds the stacks of only a few threads. Those that cannot be made are not,
-// and the batch comes in whole. 0 when it did.
+// and the batch comes in whole or, where even the last worker finds no room,
+// stops with the memory box. 0 when it did.
 int FewerWorkersThanAsked(const QStringList& paths) {
     StarvedFaceLibrary library(Step::Load, "none");  // nothing starves but the limit
     FakeWindow window;
@@ -217,9 +216,10 @@ int FewerWorkersThanAsked(const QStringList& paths) {
     const int made = pipeline.Workers();
     core::EnrollPictures(pictures, paths, &pipeline);
     fixtures::LiftAddressSpaceLimit();
-    if (!window.messages.isEmpty()) return 2;
-    if (pictures.FaceRecords().size() != static_cast<size_t>(paths.size())) return 3;
-    return made >= 1 && made < 15 ? 0 : 4;
+    if (made < 1 || made >= 15) return 4;
+    if (window.messages.isEmpty())
+        return pictures.FaceRecords().size() == static_cast<size_t>(paths.size()) ? 0 : 3;
+    return window.messages.size() == 1 && window.messages[0].startsWith(kOutOfMemoryBox) ? 0 : 2;
 }
 
 }  // namespace

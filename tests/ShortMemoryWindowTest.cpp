@@ -170,10 +170,9 @@ TEST(ShortMemoryWindow, ProbeWithManyWorkersUnderALimit_NeverASignal_NoFaceLost)
     auto run = [&](qint64 limitMib, int workers, int* exitCode) {
         QProcess process;
         const QString limit = limitMib > 0 ? QString("ulimit -v %1; ").arg(limitMib * 1024) : "";
-        process.start("bash",
-                      QStringList{"-c", limit + "exec \"$0\" \"$@\"", probe, "--workers",
-                                  QString::number(workers)} +
-                          files);
+        process.start("bash", QStringList{"-c", limit + "exec \"$0\" \"$@\"", probe, "--workers",
+                                          QString::number(workers)} +
+                                  files);
         EXPECT_TRUE(process.waitForFinished(120000));
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         // The columns that say where the face is, not what it cost.

@@ -74,9 +74,8 @@ bool RanOutOfMemory(const PreparedPicture& prepared) {
             return false;
         }
     };
-    return prepared.scaled == facelib::kOutOfMemory ||
-           prepared.detected == facelib::kOutOfMemory || isBadAlloc(prepared.scaleError) ||
-           isBadAlloc(prepared.detectError);
+    return prepared.scaled == facelib::kOutOfMemory || prepared.detected == facelib::kOutOfMemory ||
+           isBadAlloc(prepared.scaleError) || isBadAlloc(prepared.detectError);
 }
 
 // glibc gives each new thread a malloc arena of its own, each reserving 64 MB
@@ -191,9 +190,7 @@ std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<vo
     // A short wait, then the window's events, so it keeps repainting while
     // the workers are busy.
     // With no worker left the file can only be memory that ran out.
-    auto failed = [&] {
-        return (m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index) || m_live == 0;
-    };
+    auto failed = [&] { return (m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index) || m_live == 0; };
     while (!m_resultReady.wait_for(lock, std::chrono::milliseconds(10),
                                    [&] { return m_ready.count(index) > 0 || failed(); })) {
         lock.unlock();

@@ -115,9 +115,9 @@ private:
     unsigned m_batch = 0;  // a result from an older batch is dropped
     bool m_running = false;
     std::map<int, PreparedPicture> m_ready;
-    std::set<int> m_retry;  // files a worker gave up for want of memory
-    int m_live = 0;         // workers not ended
-    int m_unreaped = 0;     // ended workers whose threads are not joined yet
+    std::set<int> m_retry;     // files a worker gave up for want of memory
+    int m_live = 0;            // workers not ended
+    int m_unreaped = 0;        // ended workers whose threads are not joined yet
     int m_outOfMemoryAt = -1;  // the first file whose result found no room
     bool m_quitting = false;
 };

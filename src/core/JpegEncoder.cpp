@@ -6,8 +6,8 @@
 #include <new>
 
 // After the standard headers: jpeglib.h needs FILE and size_t declared.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace core {
 namespace {
@@ -140,7 +140,9 @@ QByteArray EncodeJpeg(const QImage& image, JpegQuality settings, Reallocate grow
     const bool ok = Encode(rgb, bgr ? JCS_EXT_BGR : JCS_RGB, settings, &dest, &size);
     QByteArray out;
     try {
-        if (ok) out = QByteArray(reinterpret_cast<const char*>(dest.data), static_cast<qsizetype>(size));
+        if (ok)
+            out =
+                QByteArray(reinterpret_cast<const char*>(dest.data), static_cast<qsizetype>(size));
     } catch (const std::bad_alloc&) {
         out.clear();
     }

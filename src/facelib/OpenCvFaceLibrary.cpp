@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
