@@ -54,7 +54,9 @@ protected:
 TEST_P(ShortMemory, BatchStopsAtThePhoto_EarlierRowsKeepTheirFrames_NoneCalledFaceless) {
     const auto [starving, workers] = GetParam();
     StarvedFaceLibrary library(starving.step, "c.jpg");
-    library.FailAtCrop(3);
+    // The third file's cut on the intake's thread; with workers the first it
+    // makes itself, once the worker's cut of c.jpg found no memory.
+    library.FailAtCrop(workers == 0 ? 3 : 1);
     FakeWindow window;
     core::PictureList pictures(library, window);
     core::IntakePipeline pipeline(library, workers);
@@ -96,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<1>(info.param));
     });
 
-// Workers that found no room for their models: the batch stops at its first
-// file with the box, not with an abort or a list of faceless photos.
-TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
+// Workers that found no room for their models, all of them: the window's
+// own thread takes the batch in, not a box about memory or an abort.
+TEST(ShortMemoryWorkers, ModelsThatDoNotFitAnyWorker_TheIntakesOwnThreadTakesTheBatchIn) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.jpg");
     ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
@@ -107,8 +109,9 @@ TEST(ShortMemoryWorkers, ModelsThatDoNotFit_StopTheBatchAtItsFirstFile) {
     core::PictureList pictures(library, window);
     core::IntakePipeline pipeline(library, 2);
     core::EnrollPictures(pictures, {path, path + ".yok"}, &pipeline);
-    EXPECT_EQ(window.messages, QStringList{kOutOfMemoryBox + "a.jpg"});
-    EXPECT_TRUE(pictures.FaceRecords().empty());
+    EXPECT_EQ(window.rows, QStringList{"a.jpg"});
+    EXPECT_EQ(window.messages, QStringList{"Hata|Dosya Yüklenirken Hata Oluştu\na.jpg.yok"});
+    EXPECT_EQ(pipeline.LiveWorkers(), 0);
     EXPECT_TRUE(window.windowEnabled);
 }
 

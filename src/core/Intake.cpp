@@ -40,14 +40,18 @@ enum class Outcome { TakenIn, TakenInTurned, NoFace, NotLoaded, OutOfMemory };
 // The row as the turn commands leave it: the turned picture (the search has
 // put it in place of the one searched first), the turns for a later turn
 // command, a log line.
-facelib::Status TakeTurned(PictureList& pictures, int n, int turns) {
+// ready, when not null, is that picture as a worker kept it.
+facelib::Status TakeTurned(PictureList& pictures, int n, int turns, const ViewPicture& ready) {
     TFaceRecord& record = pictures.FaceRecords()[n];
-    QImage bitmap;
-    if (const facelib::Status kept =
-            pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
-        kept != facelib::kOk)
-        return kept;
-    ViewPicture picture(bitmap);
+    ViewPicture picture = ready;
+    if (picture.isNull()) {
+        QImage bitmap;
+        if (const facelib::Status kept =
+                pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
+            kept != facelib::kOk)
+            return kept;
+        picture = ViewPicture(bitmap);
+    }
     if (picture.isNull()) return facelib::kOutOfMemory;
     record.ScaledBitmap = std::move(picture);
     record.QuarterTurns = turns;
@@ -68,8 +72,11 @@ using ScaleStep = std::function<facelib::Status(facelib::ImageHandle* scaled)>;
 using DetectStep = std::function<facelib::Status(facelib::ImageHandle* scaled,
                                                  facelib::TFacePosition* face, int* quarterTurns)>;
 
+// prepared, when given, is what a worker made of the file: what it holds is
+// taken as it is rather than made again here.
 Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
-                      const ScaleStep& scale, const DetectStep& detect, bool* added) {
+                      const ScaleStep& scale, const DetectStep& detect,
+                      const PreparedPicture* prepared, bool* added) {
     facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
@@ -96,12 +103,15 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     // Once the user holds a row, the picture and frame on screen are theirs.
     auto following = [&] { return !window.UserHoldsSelection(); };
     if (following()) window.HideFrame();
-    QImage bitmap;
-    if (const facelib::Status kept = library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
-        kept != facelib::kOk)
-        return refuse(kept);
     // Kept compressed: the row's pixels are let go once another row is worked on.
-    ViewPicture picture(bitmap);
+    ViewPicture picture = prepared ? prepared->kept : ViewPicture();
+    if (picture.isNull()) {
+        QImage bitmap;
+        if (const facelib::Status kept = library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
+            kept != facelib::kOk)
+            return refuse(kept);
+        picture = ViewPicture(bitmap);
+    }
     if (picture.isNull()) return refuse(facelib::kOutOfMemory);
     records[n].ScaledBitmap = std::move(picture);
     records[n].SourcePath = path;
@@ -128,7 +138,9 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     }
 
     if (turns != 0) {
-        if (const facelib::Status kept = TakeTurned(pictures, n, turns); kept != facelib::kOk)
+        if (const facelib::Status kept =
+                TakeTurned(pictures, n, turns, prepared ? prepared->keptTurned : ViewPicture());
+            kept != facelib::kOk)
             return refuse(kept, true);
     }
 
@@ -136,8 +148,12 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     const bool shown = following() || window.SelectedRow() == n;
     if (shown) pictures.RefreshSelection();
     window.ProcessPendingEvents();
-    if (!pictures.MakeThumbnail(n, FrameOfFace(records[n].FacePosition)))
+    if (prepared && prepared->thumbnail)
+        pictures.TakeThumbnail(n, *prepared->thumbnail);
+    else if (!pictures.MakeThumbnail(n, FrameOfFace(records[n].FacePosition)))
         return refuse(facelib::kOutOfMemory, true);
+    // What was decoded to be shown is not kept with the row.
+    records[n].ScaledBitmap->DropDecoded();
 
     window.SetFaceCommandsEnabled(true);
     window.RepaintFaceList();
@@ -149,11 +165,11 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
 // Memory that runs out anywhere in a file's intake, in the face library or in
 // our own lists and pictures, ends the batch as the library's status does.
 Outcome TakeIn(PictureList& pictures, const QString& path, int batchSize, const ScaleStep& scale,
-               const DetectStep& detect) {
+               const DetectStep& detect, const PreparedPicture* prepared = nullptr) {
     const size_t before = pictures.FaceRecords().size();
     bool rowAdded = false;
     try {
-        return TakeInOrThrow(pictures, path, batchSize, scale, detect, &rowAdded);
+        return TakeInOrThrow(pictures, path, batchSize, scale, detect, prepared, &rowAdded);
     } catch (const std::bad_alloc&) {
         const QString name = FileNameOfPath(path);
         pictures.Window().AppendLog(name + kOutOfMemoryLog);
@@ -180,8 +196,8 @@ Outcome TakeInFresh(PictureList& pictures, const QString& path, int batchSize) {
 
 Outcome TakeInPrepared(PictureList& pictures, const QString& path, int batchSize,
                        const PreparedPicture& prepared) {
-    // Prepared for a view the window no longer has: taken in afresh.
-    if (prepared.view != pictures.Window().PictureViewSize() ||
+    // Prepared for a view the window no longer has, or not at all: taken in afresh.
+    if (prepared.unprepared || prepared.view != pictures.Window().PictureViewSize() ||
         prepared.threshold != pictures.DetectionThreshold())
         return TakeInFresh(pictures, path, batchSize);
     return TakeIn(
@@ -205,7 +221,8 @@ Outcome TakeInPrepared(PictureList& pictures, const QString& path, int batchSize
             }
             *face = prepared.face;
             return prepared.detected;
-        });
+        },
+        &prepared);
 }
 
 // The batch's rows, from entry first on, whose frame reaches past their picture.

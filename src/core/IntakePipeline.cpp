@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "Geometry.h"
 #include "PictureSteps.h"
 #include "TurnedSearch.h"
 
@@ -55,6 +56,27 @@ PreparedPicture Prepare(facelib::FaceLibrary& library, const QString& path, QSiz
                     library.SaveImageToBitmap(scaled, &prepared.turnedPicture);
                 kept != facelib::kOk)
                 prepared.scaled = kept;
+        }
+    }
+    // The rest of the row's own work, here beside the window rather than on
+    // its thread; whatever finds no memory is left to the intake.
+    if (prepared.scaled == facelib::kOk) {
+        try {
+            auto keep = [](const QImage& picture) {
+                ViewPicture kept(picture);
+                kept.HoldDecoded();
+                return kept;
+            };
+            prepared.kept = keep(prepared.picture);
+            if (prepared.turns != 0) prepared.keptTurned = keep(prepared.turnedPicture);
+            if (prepared.detected == facelib::kOk) {
+                facelib::ImageHandle scratch = 0;
+                prepared.thumbnail =
+                    CutThumbnail(library, scaled, FrameOfFace(prepared.face), &scratch);
+            }
+        } catch (...) {
+            prepared.kept = prepared.keptTurned = ViewPicture();
+            prepared.thumbnail.reset();
         }
     }
     if (scaled != 0) library.FreeImage(scaled);
@@ -112,7 +134,10 @@ void IntakePipeline::Hire() {
     Reap();
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_workers, [](const auto& worker) { return worker->ended; });
+        // One that ended since is left to the next time: its thread is not joined.
+        std::erase_if(m_workers, [](const auto& worker) {
+            return worker->ended && !worker->thread.joinable();
+        });
     }
     ShareArenasUnderALimit();
     // A library or a thread that finds no memory means fewer workers.
@@ -153,6 +178,9 @@ int IntakePipeline::DefaultWorkers() {
 void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) {
     Hire();
     std::map<int, PreparedPicture> dropped;
+    // Made here, so that a worker that finds no memory never needs any to
+    // give its file back.
+    std::vector<char> retry(paths.size(), 0);
     {
         std::lock_guard lock(m_mutex);
         ++m_batch;
@@ -163,7 +191,8 @@ void IntakePipeline::Start(const QStringList& paths, QSize view, int threshold) 
         m_nextToBegin = 0;
         m_taken = 0;
         m_outOfMemoryAt = -1;
-        m_retry.clear();
+        m_retry.swap(retry);
+        m_retries = 0;
         dropped.swap(m_ready);
     }
     m_workToDo.notify_all();
@@ -189,7 +218,6 @@ std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<vo
     const int index = m_taken;
     // A short wait, then the window's events, so it keeps repainting while
     // the workers are busy.
-    // With no worker left the file can only be memory that ran out.
     auto failed = [&] { return (m_outOfMemoryAt >= 0 && m_outOfMemoryAt <= index) || m_live == 0; };
     while (!m_resultReady.wait_for(lock, std::chrono::milliseconds(10),
                                    [&] { return m_ready.count(index) > 0 || failed(); })) {
@@ -203,6 +231,10 @@ std::optional<PreparedPicture> IntakePipeline::NextUnless(const std::function<vo
     if (auto it = m_ready.find(index); it != m_ready.end()) {
         prepared = std::move(it->second);
         m_ready.erase(it);
+    } else if (m_outOfMemoryAt < 0 || m_outOfMemoryAt > index) {
+        // No worker is left (none found room for its models): the intake's
+        // own thread takes the file in.
+        prepared.unprepared = true;
     } else {
         prepared.view = m_view;
         prepared.threshold = m_threshold;
@@ -222,51 +254,53 @@ void IntakePipeline::Stop() {
     m_paths.clear();
     m_nextToBegin = m_taken = 0;
     m_outOfMemoryAt = -1;
-    m_retry.clear();
+    std::fill(m_retry.begin(), m_retry.end(), 0);
+    m_retries = 0;
     dropped.swap(m_ready);
 }
 
 bool IntakePipeline::HasWork() const {
-    return !m_retry.empty() || (m_nextToBegin < static_cast<int>(m_paths.size()) &&
-                                m_nextToBegin - m_taken < m_live + 1);
+    return m_retries > 0 || (m_nextToBegin < static_cast<int>(m_paths.size()) &&
+                             m_nextToBegin - m_taken < m_live + 1);
 }
 
-// A file given up by a worker that ended comes first: the intake waits for it.
+void IntakePipeline::GiveBack(int index) {
+    m_retry[index] = 1;
+    ++m_retries;
+}
+
+// A file given back by a worker comes first: the intake waits for it.
 int IntakePipeline::TakeNextFile() {
-    if (m_retry.empty()) return m_nextToBegin++;
-    return m_retry.extract(m_retry.begin()).value();
+    if (m_retries == 0) return m_nextToBegin++;
+    const auto first = std::find(m_retry.begin(), m_retry.end(), 1);
+    *first = 0;
+    --m_retries;
+    return static_cast<int>(first - m_retry.begin());
 }
 
 void IntakePipeline::Reap() {
-    std::vector<Worker*> ended;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_unreaped == 0) return;
-        for (auto& worker : m_workers)
-            if (worker->ended && worker->thread.joinable()) ended.push_back(worker.get());
+    // Only this thread changes the list and the thread objects.
+    for (auto& worker : m_workers) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_unreaped == 0) return;
+            if (!worker->ended || !worker->thread.joinable()) continue;
+        }
+        worker->thread.join();
+        {
+            std::lock_guard lock(m_mutex);
+            --m_unreaped;
+        }
+        m_workToDo.notify_all();
     }
-    for (Worker* worker : ended) worker->thread.join();
-    {
-        std::lock_guard lock(m_mutex);
-        m_unreaped -= static_cast<int>(ended.size());
-    }
-    m_workToDo.notify_all();
 }
 
 void IntakePipeline::Run(Worker& worker) {
-    // At once, so a batch chosen a moment later finds the models loaded.
-    auto initialize = [&] {
-        try {
-            return worker.library->Initialize(QString()) != facelib::kOutOfMemory;
-        } catch (...) {
-            return false;
-        }
-    };
     // A worker that ends leaves the file in its hands to the others, then
     // gives its library's memory back. It counts as ended at once, so two
     // that fail together never both leave the file to nobody.
     auto end = [&](std::unique_lock<std::mutex>& lock, int index) {
-        if (index >= 0) m_retry.insert(index);
+        if (index >= 0) GiveBack(index);
         worker.ended = true;
         --m_live;
         ++m_unreaped;
@@ -281,20 +315,22 @@ void IntakePipeline::Run(Worker& worker) {
         m_workToDo.wait(lock, [&] { return m_quitting || m_unreaped == 0; });
         return !m_quitting;
     };
-    bool initialized = initialize();
-    std::unique_lock lock(m_mutex);
-    if (!initialized && m_live == 1 && othersGone(lock)) {
-        lock.unlock();
-        initialized = initialize();
-        lock.lock();
+    // At once, so a batch chosen a moment later finds the models loaded. One
+    // that finds no room for them ends; with none left, the intake's own
+    // thread takes the files in.
+    bool initialized = false;
+    try {
+        initialized = worker.library->Initialize(QString()) != facelib::kOutOfMemory;
+    } catch (...) {
     }
+    std::unique_lock lock(m_mutex);
     if (!initialized) return end(lock, -1);
-    int triedAgain = -1;
+    std::pair<unsigned, int> triedAgain{0, -1};  // batch and file
     while (true) {
         m_workToDo.wait(lock, [&] { return m_quitting || HasWork(); });
         if (m_quitting) return;
         const int index = TakeNextFile();
-        const QString path = m_paths[index];
+        const QString path = std::as_const(m_paths)[index];
         const QSize view = m_view;
         const int threshold = m_threshold;
         const unsigned batch = m_batch;
@@ -317,10 +353,10 @@ void IntakePipeline::Run(Worker& worker) {
             result.clear();
             return end(lock, index);
         }
-        if (outOfMemory && triedAgain != index) {
+        if (outOfMemory && triedAgain != std::pair(batch, index)) {
             result.clear();
-            triedAgain = index;
-            m_retry.insert(index);
+            triedAgain = {batch, index};
+            GiveBack(index);
             if (!othersGone(lock)) return;
             continue;
         }

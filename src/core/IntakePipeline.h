@@ -10,18 +10,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
 #include "FaceLibrary.h"
+#include "ViewPicture.h"
 
 namespace core {
 
 // One file of a batch as a worker prepared it: loaded, scaled to the view and
 // searched, with the statuses the intake would have got itself.
 struct PreparedPicture {
-    QSize view;  // the view size it was scaled for
+    bool unprepared = false;  // no worker was left to prepare it
+    QSize view;               // the view size it was scaled for
     int threshold = 0;
     facelib::Status scaled = facelib::kFailed;  // the load's failure, else the resize's status
     QSize source;                               // as loaded; empty when the load failed
@@ -32,6 +33,12 @@ struct PreparedPicture {
     // picture stays the one searched first, as the intake shows it first.
     int turns = 0;
     QImage turnedPicture;
+    // What the intake would otherwise make on its own thread: the row's kept
+    // picture (and the turned one), each holding its pixels decoded to be
+    // shown, and the first thumbnail. Null or none where memory ran short
+    // here: the intake then makes them itself.
+    ViewPicture kept, keptTurned;
+    std::optional<QImage> thumbnail;
     // What either step threw, to be thrown again at the file's turn.
     std::exception_ptr scaleError, detectError;
     // The worker's time on loading and scaling, and on detection; for tools.
@@ -99,6 +106,7 @@ private:
     void Run(Worker& worker);
     bool HasWork() const;
     int TakeNextFile();
+    void GiveBack(int index);
 
     const facelib::FaceLibrary& m_like;
     const int m_wanted;
@@ -115,10 +123,11 @@ private:
     unsigned m_batch = 0;  // a result from an older batch is dropped
     bool m_running = false;
     std::map<int, PreparedPicture> m_ready;
-    std::set<int> m_retry;     // files a worker gave up for want of memory
-    int m_live = 0;            // workers not ended
-    int m_unreaped = 0;        // ended workers whose threads are not joined yet
-    int m_outOfMemoryAt = -1;  // the first file whose result found no room
+    std::vector<char> m_retry;  // by file: given back by a worker for want of memory
+    int m_retries = 0;          // files so given back and not begun again
+    int m_live = 0;             // workers not ended
+    int m_unreaped = 0;         // ended workers whose threads are not joined yet
+    int m_outOfMemoryAt = -1;   // the first file whose result found no room
     bool m_quitting = false;
 };
 

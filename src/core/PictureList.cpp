@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "Geometry.h"
+#include "PictureSteps.h"
 
 namespace core {
 
@@ -53,36 +54,16 @@ bool PictureList::MakeThumbnail(int entry, const QRect& rect) {
     if (source == 0) return false;
     TFaceRecord& record = m_records.at(entry);
     ++m_changes;
-    // Every step's failure is memory: the handles and rectangle are ours.
-    bool ok = true;
-    auto check = [&](facelib::Status status) {
-        if (status == facelib::kOutOfMemory) ok = false;
-    };
-    facelib::ImageHandle crop = 0;
-    check(m_library.CreateEmptyImage(&crop));
-    check(m_library.CopyRect(source, rect.left(), rect.top(), rect.left() + rect.width(),
-                             rect.top() + rect.height(), crop));
-    int cropWidth = 0;
-    m_library.GetImageWidth(crop, &cropWidth);
-
-    check(m_library.CreateEmptyImage(&record.ScratchImage));
-    QImage face;
-    // A zero-width crop has no ratio; the thumbnail then stays blank white.
-    if (ok && cropWidth > 0) {
-        check(m_library.ResizeImage(crop, static_cast<double>(kThumbnailScaleWidth) / cropWidth,
-                                    record.ScratchImage));
-        if (ok) check(m_library.SaveImageToBitmap(record.ScratchImage, &face));
-    }
-    if (crop != 0) m_library.FreeImage(crop);
-    if (record.ScratchImage != 0) m_library.FreeImage(record.ScratchImage);
-    record.ScratchImage = 0;
-    if (!ok) return false;
-
-    // The top-left 105 x 120 of the face image; rows it lacks come out white.
-    QImage thumbnail = ResizeKeepingTopLeft(face, kThumbnailWidth, kThumbnailHeight);
-    if (thumbnail.isNull()) return false;  // Qt's word for memory that ran out
-    record.Thumbnail = std::move(thumbnail);
+    std::optional<QImage> thumbnail = CutThumbnail(m_library, source, rect, &record.ScratchImage);
+    if (!thumbnail) return false;
+    record.Thumbnail = std::move(*thumbnail);
     return true;
+}
+
+void PictureList::TakeThumbnail(int entry, QImage thumbnail) {
+    PixelsOf(entry);  // as a thumbnail cut here would, every other row lets its pixels go
+    ++m_changes;
+    m_records.at(entry).Thumbnail = std::move(thumbnail);
 }
 
 void PictureList::RefreshSelection() {

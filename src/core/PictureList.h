@@ -51,6 +51,8 @@ public:
     // ScaledImage pixels), replacing the old one. False when memory ran out:
     // the old thumbnail then stays.
     bool MakeThumbnail(int entry, const QRect& rect);
+    // The entry's first thumbnail as a worker cut it from the same pixels.
+    void TakeThumbnail(int entry, QImage thumbnail);
     // The entry's ScaledImage, made again from its ScaledBitmap if it was
     // let go; every other row taken in lets its own go. 0 when memory ran out.
     facelib::ImageHandle PixelsOf(int entry);

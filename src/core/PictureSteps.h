@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 #include "FaceLibrary.h"
 
@@ -22,5 +25,12 @@ facelib::Status LoadScaled(facelib::FaceLibrary& library, const QString& path, Q
 // Runs detection on image with the program's parameters and threshold.
 facelib::Status FindFace(facelib::FaceLibrary& library, int threshold, facelib::ImageHandle image,
                          facelib::TFacePosition* face);
+
+// Cuts a thumbnail from rect of source (Left, Top, Width, Height in its
+// pixels): the crop scaled to the thumbnail's width, its top-left 105 x 120,
+// white where the crop falls short. None when memory ran out. *scratch holds
+// the scaled crop while it is made.
+std::optional<QImage> CutThumbnail(facelib::FaceLibrary& library, facelib::ImageHandle source,
+                                   const QRect& rect, facelib::ImageHandle* scratch);
 
 }  // namespace core

@@ -14,10 +14,15 @@ ViewPicture::ViewPicture(const QImage& image) : m_jpeg(EncodeJpeg(image, kKept))
 }
 
 QImage ViewPicture::Image() const {
+    if (!m_decoded.isNull()) return m_decoded;
     if (isNull()) return {};
     QImage out(m_size, QImage::Format_RGB888);
     if (out.isNull() || !DecodeJpeg(m_jpeg, &out)) return {};
     return out;
+}
+
+void ViewPicture::HoldDecoded() {
+    m_decoded = Image();
 }
 
 }  // namespace core

@@ -24,9 +24,15 @@ public:
     // The pixels again, as RGB888; null when memory ran out.
     QImage Image() const;
 
+    // Decodes the pixels now, on this thread, and holds them for Image()
+    // until DropDecoded: a worker's so the window need not.
+    void HoldDecoded();
+    void DropDecoded() { m_decoded = QImage(); }
+
 private:
     QByteArray m_jpeg;
     QSize m_size;
+    QImage m_decoded;
 };
 
 }  // namespace core

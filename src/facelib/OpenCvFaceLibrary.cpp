@@ -251,6 +251,17 @@ OpenCvFaceLibrary::OpenCvFaceLibrary(OpenCvOptions options) : m_impl(std::make_u
 
 OpenCvFaceLibrary::~OpenCvFaceLibrary() = default;
 
+namespace {
+
+// Whether a lacks a model that b has.
+bool Fewer(const std::array<bool, 3>& a, const std::array<bool, 3>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (b[i] && !a[i]) return true;
+    return false;
+}
+
+}  // namespace
+
 Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
     if (m_impl->initialized) return kOk;
     const OpenCvOptions& options = m_impl->options;
@@ -276,7 +287,7 @@ Status OpenCvFaceLibrary::Initialize(const QString& /*dataPath*/) {
         m_impl->detector = m_impl->cascade.Load(cascade) ? Detector::LbpCascade : Detector::None;
         if (m_impl->detector == Detector::None) status = kFailed;
     }
-    if (m_impl->expectedModels && m_impl->LoadedModels() != *m_impl->expectedModels) {
+    if (m_impl->expectedModels && Fewer(m_impl->LoadedModels(), *m_impl->expectedModels)) {
         // Left uninitialised, to be tried again.
         m_impl->blazeFace.CloseRange().Unload();
         m_impl->blazeFace.LongRange().Unload();

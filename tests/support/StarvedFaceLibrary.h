@@ -18,7 +18,7 @@ public:
         Bitmap,         // taking the scaled pixels out of the library
         DetectStatus,   // detection says so
         DetectThrows,   // detection throws, as an allocation in our own code would
-        ThumbnailCrop,  // cutting the thumbnail (on the intake's own thread)
+        ThumbnailCrop,  // cutting the thumbnail
         WorkerModels,   // a worker's library loading its models
     };
     StarvedFaceLibrary(Step step, QString failingFile) : m_step(step), m_file(failingFile) {}
@@ -45,10 +45,12 @@ public:
         return facelib::kOk;
     }
     // Each file cuts one thumbnail in its intake, in batch order; the third
-    // cut is the third file's.
+    // cut is the third file's. A worker cuts the first thumbnail of the file
+    // it prepares, and fails at the failing file's.
     facelib::Status CopyRect(facelib::ImageHandle source, int x1, int y1, int x2, int y2,
                              facelib::ImageHandle destination) override {
-        if (m_step == Step::ThumbnailCrop && ++m_crops == m_failingCrop)
+        if (m_step == Step::ThumbnailCrop &&
+            (m_worker ? Fails(Step::ThumbnailCrop) : ++m_crops == m_failingCrop))
             return facelib::kOutOfMemory;
         return OpenCvFaceLibrary::CopyRect(source, x1, y1, x2, y2, destination);
     }
