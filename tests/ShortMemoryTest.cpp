@@ -38,12 +38,9 @@ struct Starving {
 class ShortMemory : public ::testing::TestWithParam<std::tuple<Starving, int>> {
 protected:
     QStringList Batch() {
-        QStringList paths;
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-            paths << m_dir.filePath(name);
-            EXPECT_TRUE(fixtures::WriteFile(paths.last(),
-                                            fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
-        }
+        const QStringList paths =
+            fixtures::WriteQuadrantJpegs(m_dir.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        EXPECT_FALSE(paths.isEmpty());
         return paths;
     }
     QTemporaryDir m_dir;
@@ -102,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
 // own thread takes the batch in, not a box about memory or an abort.
 TEST(ShortMemoryWorkers, ModelsThatDoNotFitAnyWorker_TheIntakesOwnThreadTakesTheBatchIn) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("a.jpg");
-    ASSERT_TRUE(fixtures::WriteFile(path, fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
+    const QStringList written = fixtures::WriteQuadrantJpegs(dir.path(), {"a.jpg"});
+    ASSERT_FALSE(written.isEmpty());
+    const QString path = written[0];
     StarvedFaceLibrary library(Step::WorkerModels, "");
     FakeWindow window;
     core::PictureList pictures(library, window);
@@ -123,12 +121,9 @@ class StarvedWorkers : public ::testing::TestWithParam<Starving> {};
 
 TEST_P(StarvedWorkers, TheirFilesGoToTheOthers_EveryPhotoTakenIn_ThoseEndedAreMadeAgain) {
     QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
-        paths << dir.filePath(name);
-        ASSERT_TRUE(
-            fixtures::WriteFile(paths.last(), fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
-    }
+    const QStringList paths =
+        fixtures::WriteQuadrantJpegs(dir.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    ASSERT_FALSE(paths.isEmpty());
     StarvedFaceLibrary library(GetParam().step, "*");
     library.StarveOnlyWorkers(2);
     FakeWindow window;
@@ -229,12 +224,9 @@ int FewerWorkersThanAsked(const QStringList& paths) {
 
 TEST(ShortMemoryUnderALimit, WorkersWhoseThreadsFindNoRoom_AreNotMade_TheBatchComesInWhole) {
     QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-        paths << dir.filePath(name);
-        ASSERT_TRUE(
-            fixtures::WriteFile(paths.last(), fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
-    }
+    const QStringList paths =
+        fixtures::WriteQuadrantJpegs(dir.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    ASSERT_FALSE(paths.isEmpty());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(FewerWorkersThanAsked(paths)), ::testing::ExitedWithCode(0), "");
 }

@@ -52,12 +52,9 @@ std::pair<int, double> Difference(const QImage& a, const QImage& b) {
 // says it, the rows before keep their frames and the note says why it stopped.
 TEST(ShortMemoryWindow, BatchStopsAtThePhotoWithTheBox_RowsBeforeKeepTheirFrames) {
     QTemporaryDir dir;
-    QStringList paths;
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-        paths << dir.filePath(name);
-        ASSERT_TRUE(
-            fixtures::WriteFile(paths.last(), fixtures::MakeJpeg(fixtures::Quadrants(600, 400))));
-    }
+    const QStringList paths =
+        fixtures::WriteQuadrantJpegs(dir.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    ASSERT_FALSE(paths.isEmpty());
     StarvedFaceLibrary library(StarvedFaceLibrary::Step::DetectThrows, "c.jpg");
     FakeDialogs dialogs;
     ui::TMainForm form(library, dialogs);

@@ -62,6 +62,16 @@ QImage Quadrants(int width, int height) {
     return image;
 }
 
+QStringList WriteQuadrantJpegs(const QString& folder, const QStringList& names) {
+    const QByteArray jpeg = MakeJpeg(Quadrants(600, 400));
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << folder + "/" + name;
+        if (!WriteFile(paths.last(), jpeg)) return {};
+    }
+    return paths;
+}
+
 QByteArray MakeBmp(Bmp kind) {
     const int w = 8, h = 6;
     int bits = 24, compression = 0, headerSize = 40;

@@ -19,6 +19,9 @@ namespace fixtures {
 // A picture of four flat quadrants: red top-left, green top-right, blue
 // bottom-left, white bottom-right. Decoders are checked at quadrant centres.
 QImage Quadrants(int width, int height);
+// Files of that name in folder, each a 600 x 400 JPEG of Quadrants; their
+// paths, empty when one could not be written.
+QStringList WriteQuadrantJpegs(const QString& folder, const QStringList& names);
 
 // Little-endian fields, as BMP headers hold them.
 QByteArray Le16(int v);
