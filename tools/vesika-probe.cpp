@@ -144,7 +144,8 @@ int Probe(QStringList files, const QString& outDir, const QString& rawDir, int w
         facelib::TFacePosition face;
         if (taken) face = pictures.FaceRecords().back().FacePosition;
         TimingFaceLibrary::Stages t = timed.Times();
-        if (prepared) {
+        // One no worker was left to prepare was taken in on this thread, timed as such.
+        if (prepared && !prepared->unprepared) {
             t.source = prepared->source;
             t.scaled = prepared->scaled == facelib::kOk ? prepared->picture.size() : QSize();
             t.thumb += t.load + t.scale + t.detect;

@@ -103,12 +103,12 @@ bool RanOutOfMemory(const PreparedPicture& prepared) {
 // glibc gives each new thread a malloc arena of its own, each reserving 64 MB
 // of address space. That costs nothing until the address space is limited
 // (ulimit -v): then a worker a core spends the limit on reservations before
-// any photo, so there the workers share two.
+// any photo, so there every thread allocates from the main heap.
 void ShareArenasUnderALimit() {
 #ifdef __GLIBC__
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        mallopt(M_ARENA_MAX, 2);
+        mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
