@@ -80,16 +80,28 @@ TEST(ShortMemoryWindow, BatchStopsAtThePhotoWithTheBox_RowsBeforeKeepTheirFrames
     EXPECT_TRUE(form.Action("EnrollPictures1")->isEnabled());
 }
 
+namespace {
+
+// Why the probe cannot be run here under an address-space limit; empty when it can.
+QString NoProbeUnderALimit() {
+#ifdef _WIN32
+    return "needs an address-space limit (ulimit -v), which Windows lacks";
+#elif defined(__SANITIZE_ADDRESS__)
+    return "an address-space limit breaks the sanitizer";
+#else
+    return QFileInfo::exists(fixtures::ProgramBeside("vesika-probe")) ? QString()
+                                                                      : "probe not built";
+#endif
+}
+
+}  // namespace
+
 // The probe under a real address-space limit that holds the photos but not a
 // file of 324 MB: the rows before it are written, its own says so, the one
 // after is never tried, and the exit status is 3.
 TEST(ShortMemoryWindow, ProbeUnderALimit_WritesTheRowsSoFar_AndExitsWithThree) {
-    SKIP_ON_WINDOWS("needs an address-space limit (ulimit -v), which Windows lacks");
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "an address-space limit breaks the sanitizer";
-#endif
+    if (const QString why = NoProbeUnderALimit(); !why.isEmpty()) GTEST_SKIP() << qPrintable(why);
     const QString probe = fixtures::ProgramBeside("vesika-probe");
-    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     const QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     QTemporaryDir dir;
@@ -146,12 +158,8 @@ TEST(ShortMemoryWindow, ProbeUnderALimit_WritesTheRowsSoFar_AndExitsWithThree) {
 // so no face is lost to memory. From 450 MB on, fifteen workers take every
 // photo in.
 TEST(ShortMemoryWindow, ProbeWithManyWorkersUnderALimit_NeverASignal_NoFaceLost) {
-    SKIP_ON_WINDOWS("needs an address-space limit (ulimit -v), which Windows lacks");
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "an address-space limit breaks the sanitizer";
-#endif
+    if (const QString why = NoProbeUnderALimit(); !why.isEmpty()) GTEST_SKIP() << qPrintable(why);
     const QString probe = fixtures::ProgramBeside("vesika-probe");
-    if (!QFileInfo::exists(probe)) GTEST_SKIP() << "probe not built";
     const QImage portrait = fixtures::SharedPortrait();
     if (portrait.isNull()) GTEST_SKIP() << "no portrait";
     // Phone-sized photos: upright, turned in their pixels, a face-less one.

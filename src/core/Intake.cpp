@@ -37,23 +37,31 @@ void RemoveFailed(PictureList& pictures, int n, bool rowAdded) {
 
 enum class Outcome { TakenIn, TakenInTurned, NoFace, NotLoaded, OutOfMemory };
 
-// The row as the turn commands leave it: the turned picture (the search has
-// put it in place of the one searched first), the turns for a later turn
-// command, a log line.
-// ready, when not null, is that picture as a worker kept it.
-facelib::Status TakeTurned(PictureList& pictures, int n, int turns, const ViewPicture& ready) {
-    TFaceRecord& record = pictures.FaceRecords()[n];
+// The picture row n keeps, compressed (its pixels are let go once another row
+// is worked on): ready when a worker made it, else made here from the row's
+// pixels. A status other than kOk when it could not be made.
+facelib::Status KeepPicture(PictureList& pictures, int n, const ViewPicture& ready) {
     ViewPicture picture = ready;
     if (picture.isNull()) {
         QImage bitmap;
-        if (const facelib::Status kept =
-                pictures.Library().SaveImageToBitmap(record.ScaledImage, &bitmap);
+        if (const facelib::Status kept = pictures.Library().SaveImageToBitmap(
+                pictures.FaceRecords()[n].ScaledImage, &bitmap);
             kept != facelib::kOk)
             return kept;
         picture = ViewPicture(bitmap);
     }
     if (picture.isNull()) return facelib::kOutOfMemory;
-    record.ScaledBitmap = std::move(picture);
+    pictures.FaceRecords()[n].ScaledBitmap = std::move(picture);
+    return facelib::kOk;
+}
+
+// The row as the turn commands leave it: the turned picture (the search has
+// put it in place of the one searched first), the turns for a later turn
+// command, a log line. ready, when not null, is that picture as a worker kept it.
+facelib::Status TakeTurned(PictureList& pictures, int n, int turns, const ViewPicture& ready) {
+    if (const facelib::Status kept = KeepPicture(pictures, n, ready); kept != facelib::kOk)
+        return kept;
+    TFaceRecord& record = pictures.FaceRecords()[n];
     record.QuarterTurns = turns;
     const QString how = turns == 1   ? QStringLiteral("90° sağa")
                         : turns == 2 ? QStringLiteral("180°")
@@ -77,7 +85,6 @@ using DetectStep = std::function<facelib::Status(facelib::ImageHandle* scaled,
 Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
                       const ScaleStep& scale, const DetectStep& detect,
                       const PreparedPicture* prepared, bool* added) {
-    facelib::FaceLibrary& library = pictures.Library();
     WindowPort& window = pictures.Window();
     auto& records = pictures.FaceRecords();
     const QString name = FileNameOfPath(path);
@@ -103,17 +110,10 @@ Outcome TakeInOrThrow(PictureList& pictures, const QString& path, int batchSize,
     // Once the user holds a row, the picture and frame on screen are theirs.
     auto following = [&] { return !window.UserHoldsSelection(); };
     if (following()) window.HideFrame();
-    // Kept compressed: the row's pixels are let go once another row is worked on.
-    ViewPicture picture = prepared ? prepared->kept : ViewPicture();
-    if (picture.isNull()) {
-        QImage bitmap;
-        if (const facelib::Status kept = library.SaveImageToBitmap(records[n].ScaledImage, &bitmap);
-            kept != facelib::kOk)
-            return refuse(kept);
-        picture = ViewPicture(bitmap);
-    }
-    if (picture.isNull()) return refuse(facelib::kOutOfMemory);
-    records[n].ScaledBitmap = std::move(picture);
+    if (const facelib::Status kept =
+            KeepPicture(pictures, n, prepared ? prepared->kept : ViewPicture());
+        kept != facelib::kOk)
+        return refuse(kept);
     records[n].SourcePath = path;
 
     window.AddRow(name);
